@@ -1,0 +1,87 @@
+// Parts of the operating-system layer that are the same on every system: the test seams.
+#include "os/os_services.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <random>
+
+namespace os {
+namespace {
+
+std::mutex g_seamMutex;
+DebugSink g_debugSink;
+std::string g_appDataOverride;
+FreeBytesQuery g_freeBytesQuery;
+std::atomic<std::int64_t> g_clockOverride{-1};
+void* g_module = nullptr;
+
+}  // namespace
+
+// Implemented by the backends.
+void SystemDebugOutput(const char* text);
+std::string SystemAppDataFolder();
+bool SystemFreeBytes(const std::string& path, std::uint64_t* freeBytes);
+std::int64_t SystemTimeSeconds();
+
+void DebugOutput(const char* text) {
+  SystemDebugOutput(text);
+  DebugSink sink;
+  {
+    std::lock_guard<std::mutex> lock(g_seamMutex);
+    sink = g_debugSink;
+  }
+  if (sink) sink(text);
+}
+
+void SetDebugSink(DebugSink sink) {
+  std::lock_guard<std::mutex> lock(g_seamMutex);
+  g_debugSink = std::move(sink);
+}
+
+std::string AppDataFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_seamMutex);
+    if (!g_appDataOverride.empty()) return g_appDataOverride;
+  }
+  return SystemAppDataFolder();
+}
+
+void SetAppDataFolderOverride(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_seamMutex);
+  g_appDataOverride = folder;
+}
+
+bool FreeBytes(const std::string& path, std::uint64_t* freeBytes) {
+  FreeBytesQuery query;
+  {
+    std::lock_guard<std::mutex> lock(g_seamMutex);
+    query = g_freeBytesQuery;
+  }
+  return query ? query(path, freeBytes) : SystemFreeBytes(path, freeBytes);
+}
+
+void SetFreeBytesQuery(FreeBytesQuery query) {
+  std::lock_guard<std::mutex> lock(g_seamMutex);
+  g_freeBytesQuery = std::move(query);
+}
+
+std::int64_t CurrentTimeSeconds() {
+  std::int64_t fixed = g_clockOverride.load();
+  return fixed >= 0 ? fixed : SystemTimeSeconds();
+}
+
+void SetClockOverride(std::int64_t secondsSinceEpoch) { g_clockOverride.store(secondsSinceEpoch); }
+
+std::string TemporarySibling(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".~tmp%08x%04x", salt, counter.fetch_add(1) & 0xFFFFu);
+  return target + suffix;
+}
+
+void SetModuleHandle(void* module) { g_module = module; }
+void* ModuleHandle() { return g_module; }
+
+}  // namespace os

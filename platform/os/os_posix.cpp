@@ -1,0 +1,396 @@
+// POSIX backend of the operating-system layer: Windows error numbers from errno, handles as
+// descriptor + 1, UTF-8 paths passed to the system as bytes.
+#include "os/os_services.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+thread_local std::uint32_t t_lastError = 0;
+
+int Fd(FileHandle h) { return static_cast<int>(h - 1); }
+FileHandle Handle(int fd) { return fd < 0 ? kInvalidHandle : static_cast<FileHandle>(fd) + 1; }
+bool IsUsable(FileHandle h) { return h != kNoFile && h != kInvalidHandle && h > 0; }
+
+std::string ParentOf(const std::string& path) {
+  std::string::size_type cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  if (cut == 0) return "/";
+  return path.substr(0, cut);
+}
+
+// Maps errno to the Windows number; ENOENT tells a missing file from a missing folder.
+std::uint32_t FromErrno(int err, const std::string* path = nullptr) {
+  switch (err) {
+    case 0: return kErrSuccess;
+    case ENOENT:
+      if (path) {
+        struct stat st;
+        std::string parent = ParentOf(*path);
+        if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+      }
+      return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EMFILE: case ENFILE: return kErrTooManyOpenFiles;
+    case EACCES: case EPERM: case EISDIR: return kErrAccessDenied;
+    case EBADF: return kErrInvalidHandle;
+    case ENOMEM: return kErrNotEnoughMemory;
+    case EROFS: return kErrWriteProtect;
+    case EBUSY: case ETXTBSY: return kErrSharingViolation;
+    case EEXIST: return kErrFileExists;
+    case EINVAL: return kErrInvalidParameter;
+    case ENOSPC: case EDQUOT: return kErrDiskFull;
+    case ENAMETOOLONG: return kErrFilenameTooLong;
+    case EFBIG: return kErrFileTooLarge;
+    case EIO: return kErrIoDevice;
+    case ELOOP: return kErrCantResolveFilename;
+    default: return 0x20000000u | static_cast<std::uint32_t>(err);
+  }
+}
+
+void Fail(int err, const std::string* path = nullptr) { t_lastError = FromErrno(err, path); }
+
+bool MakeFolders(const std::string& path, mode_t mode) {
+  std::string partial;
+  for (std::string::size_type i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || (path[i] == '/' && i > 0)) {
+      partial = path.substr(0, i);
+      if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t GetLastError() { return t_lastError; }
+void SetLastError(std::uint32_t code) { t_lastError = code; }
+
+std::string ErrorText(std::uint32_t code) {
+  switch (code) {
+    case kErrSuccess: return "The operation completed successfully.";
+    case kErrFileNotFound: return "The system cannot find the file specified.";
+    case kErrPathNotFound: return "The system cannot find the path specified.";
+    case kErrTooManyOpenFiles: return "The system cannot open the file.";
+    case kErrAccessDenied: return "Access is denied.";
+    case kErrInvalidHandle: return "The handle is invalid.";
+    case kErrNotEnoughMemory: return "Not enough memory resources are available to process this command.";
+    case kErrWriteProtect: return "The media is write protected.";
+    case kErrSharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
+    case kErrHandleEof: return "Reached the end of the file.";
+    case kErrFileExists: return "The file exists.";
+    case kErrInvalidParameter: return "The parameter is incorrect.";
+    case kErrDiskFull: return "There is not enough space on the disk.";
+    case kErrInvalidName: return "The filename, directory name, or volume label syntax is incorrect.";
+    case kErrNegativeSeek:
+      return "An attempt was made to move the file pointer before the beginning of the file.";
+    case kErrAlreadyExists: return "Cannot create a file when that file already exists.";
+    case kErrFilenameTooLong: return "The filename or extension is too long.";
+    case kErrFileTooLarge: return "The file size exceeds the limit allowed and cannot be saved.";
+    case kErrIoDevice: return "The request could not be performed because of an I/O device error.";
+    case kErrCantResolveFilename: return "The name of the file cannot be resolved by the system.";
+    default: break;
+  }
+  if ((code & 0xF0000000u) == 0x20000000u) return std::strerror(static_cast<int>(code & 0x0FFFFFFFu));
+  return "Unknown error " + std::to_string(code) + ".";
+}
+
+void SystemDebugOutput(const char*) {}
+
+std::string SystemAppDataFolder() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      struct passwd* pw = ::getpwuid(::getuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home) return std::string();
+    base = std::string(home) + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  // Windows guarantees that this folder exists; a fresh account here may not have it yet.
+  MakeFolders(base, 0700);
+  return base;
+}
+
+bool SystemFreeBytes(const std::string& path, std::uint64_t* freeBytes) {
+  std::string probe = path;
+  struct statvfs vfs;
+  for (;;) {
+    if (::statvfs(probe.c_str(), &vfs) == 0) {
+      *freeBytes = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+      return true;
+    }
+    if (probe == "/" || probe == ".") return false;
+    probe = ParentOf(probe);
+  }
+}
+
+std::int64_t SystemTimeSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+bool DeleteByName(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  Fail(errno, &path);
+  return false;
+}
+
+FileHandle OpenExistingForRead(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno, &path);
+    return kInvalidHandle;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    t_lastError = kErrAccessDenied;
+    return kInvalidHandle;
+  }
+  return Handle(fd);
+}
+
+FileHandle CreateReplace(const std::string& path) {
+  bool couldNotDelete = false;
+  struct stat st;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) couldNotDelete = true;
+  if (couldNotDelete && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    t_lastError = kErrAccessDenied;
+    return kInvalidHandle;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Fail(errno, &path);
+    return kInvalidHandle;
+  }
+  t_lastError = couldNotDelete ? kErrAlreadyExists : kErrSuccess;
+  return Handle(fd);
+}
+
+FileHandle OpenForReadWrite(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno, &path);
+    return kInvalidHandle;
+  }
+  return Handle(fd);
+}
+
+bool FileSizeByName(const std::string& path, std::uint64_t* size) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    Fail(errno, &path);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    t_lastError = kErrAccessDenied;
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool PathIsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  t_lastError = errno == EEXIST ? kErrAlreadyExists : FromErrno(errno, &path);
+  return false;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  Fail(errno, &from);
+  return false;
+}
+
+bool MoveFileReplace(const std::string& from, const std::string& to) { return RenameFile(from, to); }
+
+bool WriteAll(FileHandle h, const void* data, std::uint32_t size, std::uint32_t* written) {
+  std::uint32_t done = 0;
+  if (written) *written = 0;
+  if (!IsUsable(h)) {
+    t_lastError = kErrInvalidHandle;
+    return false;
+  }
+  const char* p = static_cast<const char*>(data);
+  while (done < size) {
+    ssize_t n = ::write(Fd(h), p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      if (written) *written = done;
+      return false;
+    }
+    if (n == 0) {
+      t_lastError = kErrDiskFull;
+      if (written) *written = done;
+      return false;
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  if (written) *written = done;
+  return true;
+}
+
+bool ReadSome(FileHandle h, void* data, std::uint32_t size, std::uint32_t* read) {
+  std::uint32_t done = 0;
+  if (read) *read = 0;
+  if (!IsUsable(h)) {
+    t_lastError = kErrInvalidHandle;
+    return false;
+  }
+  char* p = static_cast<char*>(data);
+  while (done < size) {
+    ssize_t n = ::read(Fd(h), p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      if (read) *read = done;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  if (read) *read = done;
+  return true;
+}
+
+bool ReadAt(FileHandle h, std::uint64_t offset, void* data, std::uint32_t size, std::uint32_t* read) {
+  std::uint32_t done = 0;
+  if (read) *read = 0;
+  if (!IsUsable(h) || offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    t_lastError = IsUsable(h) ? kErrInvalidParameter : kErrInvalidHandle;
+    return false;
+  }
+  char* p = static_cast<char*>(data);
+  while (done < size) {
+    ssize_t n = ::pread(Fd(h), p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      if (read) *read = done;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  if (read) *read = done;
+  return true;
+}
+
+bool WriteAt(FileHandle h, std::uint64_t offset, const void* data, std::uint32_t size) {
+  std::uint32_t done = 0;
+  if (!IsUsable(h) || offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    t_lastError = IsUsable(h) ? kErrInvalidParameter : kErrInvalidHandle;
+    return false;
+  }
+  const char* p = static_cast<const char*>(data);
+  while (done < size) {
+    ssize_t n = ::pwrite(Fd(h), p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      return false;
+    }
+    if (n == 0) {
+      t_lastError = kErrDiskFull;
+      return false;
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+bool Seek(FileHandle h, std::int64_t offset, int whence, std::uint64_t* newPosition) {
+  if (!IsUsable(h)) {
+    t_lastError = kErrInvalidHandle;
+    return false;
+  }
+  int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(Fd(h), static_cast<off_t>(offset), w);
+  if (r < 0) {
+    t_lastError = errno == EINVAL ? kErrNegativeSeek : FromErrno(errno);
+    return false;
+  }
+  if (newPosition) *newPosition = static_cast<std::uint64_t>(r);
+  return true;
+}
+
+bool GetSize(FileHandle h, std::uint64_t* size) {
+  struct stat st;
+  if (!IsUsable(h) || ::fstat(Fd(h), &st) != 0) {
+    t_lastError = IsUsable(h) ? FromErrno(errno) : kErrInvalidHandle;
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool SetSize(FileHandle h, std::uint64_t size) {
+  if (!IsUsable(h) || ::ftruncate(Fd(h), static_cast<off_t>(size)) != 0) {
+    t_lastError = IsUsable(h) ? FromErrno(errno) : kErrInvalidHandle;
+    return false;
+  }
+  return true;
+}
+
+bool Close(FileHandle h) {
+  if (!IsUsable(h)) {
+    t_lastError = kErrInvalidHandle;
+    return false;
+  }
+  if (::close(Fd(h)) != 0) {
+    Fail(errno);
+    return false;
+  }
+  return true;
+}
+
+FileHandle LogOpenCreate(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(errno, &path);
+  return Handle(fd);
+}
+
+FileHandle LogOpenAppend(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  if (fd < 0) Fail(errno, &path);
+  return Handle(fd);
+}
+
+static std::string FormatLocal(const char* format) {
+  std::time_t t = static_cast<std::time_t>(CurrentTimeSeconds());
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, format, &tm);
+  return text;
+}
+
+std::string LocalDateText() { return FormatLocal("%m/%d/%y"); }
+std::string LocalTimeText() { return FormatLocal("%H:%M:%S"); }
+
+int LoadModuleString(unsigned, char* buffer, int bufferSize) {
+  // A shared object carries no string resources.
+  if (buffer && bufferSize > 0) buffer[0] = '\0';
+  return 0;
+}
+
+}  // namespace os

@@ -1,0 +1,60 @@
+// Text helpers: formatting, cutting, timecode texts, and UTF-8 / UTF-16 conversion.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/Log.h"  // OMF_PRINTF_LIKE
+
+namespace vesp {
+class String;
+}
+
+// Result codes of the UTF transforms.
+enum ConversionResult : int {
+  kConversionOk = 0,
+  kSourceExhausted = 1,  // the source ends inside a character
+  kTargetExhausted = 2,  // no room for the next character
+  kSourceIllegal = 3,    // an ill-formed UTF-8 sequence
+};
+
+// Replaces the string's content with the formatted text (no length limit).
+void FormatString(std::string& out, const char* format, ...) OMF_PRINTF_LIKE(2, 3);
+void FormatStringV(std::string& out, const char* format, va_list args);
+
+// The source's text before the first character that belongs to `set`; the whole text when none occurs.
+std::string TruncateAtAnyOf(const std::string& source, const char* set);
+
+// The text from `position` to the end; a position beyond the length throws std::out_of_range.
+std::string SubstringFrom(const std::string& source, int position);
+
+// Frame count to hours, minutes, seconds, frames; drop-frame counts 29.97 drop-frame labels.
+void FramesToTimecode(std::uint32_t frames, std::int16_t fps, std::int16_t drop, std::uint16_t out[4]);
+
+// Writes the eight digits of `tc` into a caller's template such as "00:00:00:00" (at least 11 characters).
+void FormatTimecodeDigits(const std::uint16_t tc[4], char* text);
+
+// Plug-in text on its way to the host: well-formed UTF-8 is decoded as UTF-8; any other byte is
+// taken as Windows-1252.
+std::u16string ToWideString(const char* text);
+
+// UTF-8 of a host text in a shared static buffer of 1024 bytes, cut at a whole character; valid
+// until the next call of either function. For display text: a path uses Utf16ToUtf8String.
+const char* WStringToUtf8(const std::u16string& w);
+// Takes the text of a held host string, converts it as WStringToUtf8 does, and gives up the held
+// reference (also when the text is empty).
+const char* HostStringToUtf8(vesp::String* heldString);
+
+// The standard transforms in lenient mode; both advance the positions and do not terminate.
+int Utf16ToUtf8(const char16_t** source, const char16_t* sourceEnd, char** target, char* targetEnd);
+int Utf8ToUtf16(const char** source, const char* sourceEnd, char16_t** target, char16_t* targetEnd);
+bool Utf8SequenceIsLegal(const unsigned char* sequence, int length);
+
+// Whole-text conversions without a size limit. `result` (optional) receives the transform's code:
+// anything but kConversionOk means the text was not converted completely.
+std::string Utf16ToUtf8String(std::u16string_view text, int* result = nullptr);
+std::u16string Utf8ToUtf16String(std::string_view text, int* result = nullptr);
+// Strict form for paths: false when the text is not well-formed UTF-16 (an unpaired surrogate).
+bool Utf16ToUtf8Path(std::u16string_view text, std::string* out);
