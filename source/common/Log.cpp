@@ -78,7 +78,7 @@ void LogPrintf(int toFile, int toDebugger, const char* format, ...) {
   char line[kLineBufferBytes];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(line, kLineBufferBytes - 2, format, args);
+  int n = std::vsnprintf(line, kLineBufferBytes, format, args);
   va_end(args);
   std::size_t length = 0;
   if (n > 0) {
