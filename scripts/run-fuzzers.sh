@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a bounded time, seeded from its corpus folder.
+# Runs every fuzz target of a fuzz build for a bounded time, side by side, each seeded from its
+# seeds folder and keeping its corpus in the build folder.
 set -euo pipefail
 dir=${1:?fuzz build folder}
 seconds=${FUZZ_SECONDS:-20}
 shopt -s nullglob
+pids=()
+names=()
 for target in "$dir"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -12,6 +15,19 @@ for target in "$dir"/fuzz/fuzz_*; do
   seeds=()
   [ -d "$dir/seeds/$name" ] && seeds=("$dir/seeds/$name")
   echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$corpus" "${seeds[@]}" > "$dir/$name.log" 2>&1 || { tail -n 60 "$dir/$name.log"; exit 1; }
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$corpus" "${seeds[@]}" > "$dir/$name.log" 2>&1 &
+  pids+=($!)
+  names+=("$name")
 done
+failed=0
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    echo "fuzz target ${names[$i]} found a failure:"
+    tail -n 60 "$dir/${names[$i]}.log"
+    failed=1
+  else
+    grep -E 'stat::number_of_executed_units' "$dir/${names[$i]}.log" | sed "s/^/${names[$i]}: /" || true
+  fi
+done
+exit "$failed"
