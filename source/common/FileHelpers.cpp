@@ -91,6 +91,8 @@ bool SeekFileTo(FileHandle h, std::uint64_t position) {
   return os::Seek(h, static_cast<std::int64_t>(position), 0, &at) && at == position;
 }
 
+bool GetOpenFileSize(FileHandle h, std::uint64_t* size) { return size && os::GetSize(h, size); }
+
 std::uint32_t GetFileSizeByName(const char* path) {
   std::uint64_t size = 0;
   if (!path || !os::FileSizeByName(path, &size)) return 0;

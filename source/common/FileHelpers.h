@@ -29,6 +29,8 @@ void CloseFileChecked(FileHandle h);
 bool ReadFileChecked(FileHandle h, void* buffer, std::uint32_t count, std::uint32_t* read);
 // Moves the handle's position; false (last error set) when the system refuses.
 bool SeekFileTo(FileHandle h, std::uint64_t position);
+// Size in bytes of an open file; false (last error set) when the system cannot tell.
+bool GetOpenFileSize(FileHandle h, std::uint64_t* size);
 // Low 32 bits of the file's size; 0 when there is no such file.
 std::uint32_t GetFileSizeByName(const char* path);
 // name = base name and extension; folder = drive and directory with its trailing separator.

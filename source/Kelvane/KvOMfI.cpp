@@ -1,0 +1,167 @@
+#include "Kelvane/KvOMfI.h"
+
+#include <cassert>
+#include <cstring>
+#include <unordered_set>
+
+#include "common/Log.h"
+
+namespace {
+
+// A failed export result for as long as this build carries no OMF writer.
+constexpr omfErr_t kNoOmfWriter = -1;
+
+bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Bytes of the sequence a lead byte starts; 0 for a byte that cannot lead one.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The longest prefix of text[0, limit) that does not end inside the UTF-8 character which
+// text[limit] continues. Text that is not UTF-8 (8-bit names from old files) is cut at `limit`.
+std::size_t WholeCharacterCut(const char* text, std::size_t limit) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (!IsContinuationByte(bytes[limit])) return limit;
+  std::size_t lead = limit;
+  while (lead > 0 && limit - lead < 3 && IsContinuationByte(bytes[lead])) --lead;
+  std::size_t length = SequenceLength(bytes[lead]);
+  if (length > 1 && lead + length > limit) return lead;
+  return limit;
+}
+
+void CopyRecord(eventRecord& to, const eventRecord& from) {
+  to.nFileType = from.nFileType;
+  to.nBitsPerSample = from.nBitsPerSample;
+  to.nEditPoint = from.nEditPoint;
+  to.nLength = from.nLength;
+  to.nRampUpLength = from.nRampUpLength;
+  to.nRampUpHalfLength = from.nRampUpHalfLength;
+  to.nRampDownLength = from.nRampDownLength;
+  to.nRampDownHalfLength = from.nRampDownHalfLength;
+  to.fStartGain = from.fStartGain;
+  to.fClipGain = from.fClipGain;
+  to.fChannelGain = from.fChannelGain;
+  to.nDatasetOffset = from.nDatasetOffset;
+  // A source field that lost its terminator is cut like any other long text.
+  auto copyText = [](char* field, std::size_t size, const char* text, const char* name) {
+    std::size_t length = strnlen(text, size);
+    if (length < size) {
+      std::memcpy(field, text, length + 1);
+      return;
+    }
+    std::string terminated(text, size);
+    CopyRecordText(field, size, terminated.c_str(), name);
+  };
+  copyText(to.szClipName, sizeof to.szClipName, from.szClipName, "szClipName");
+  copyText(to.szChannelFileName, sizeof to.szChannelFileName, from.szChannelFileName, "szChannelFileName");
+  copyText(to.szFullPath, sizeof to.szFullPath, from.szFullPath, "szFullPath");
+  copyText(to.szMediaFileName, sizeof to.szMediaFileName, from.szMediaFileName, "szMediaFileName");
+  to.nNumChannels = from.nNumChannels;
+  copyText(to.szMediaLocator, sizeof to.szMediaLocator, from.szMediaLocator, "szMediaLocator");
+  to.nClipID = from.nClipID;
+  to.nFileSamples = from.nFileSamples;
+  to.nMediaLength = from.nMediaLength;
+  to.gainList.RemoveAll();
+  to.gainList.CopyFrom(from.gainList);
+  to.panList.RemoveAll();
+  to.panList.CopyFrom(from.panList);
+}
+
+}  // namespace
+
+bool CopyRecordText(char* field, std::size_t fieldSize, const char* text, const char* fieldName) {
+  if (fieldSize == 0) return text == nullptr || *text == '\0';
+  if (!text) text = "";
+  std::size_t length = std::strlen(text);
+  if (length < fieldSize) {
+    std::memcpy(field, text, length + 1);
+    return true;
+  }
+  std::size_t keep = WholeCharacterCut(text, fieldSize - 1);
+  std::memcpy(field, text, keep);
+  field[keep] = '\0';
+  LogPrintf(1, 0, "%s cut from %u to %u bytes", fieldName ? fieldName : "text", static_cast<unsigned>(length),
+            static_cast<unsigned>(keep));
+  return false;
+}
+
+CKvOmfEvent::CKvOmfEvent(const eventRecord* pEvent) {
+  assert(pEvent);
+  if (pEvent) CopyRecord(record, *pEvent);
+}
+
+CKvOmfEvent::~CKvOmfEvent() {
+  record.gainList.RemoveAll();
+  record.panList.RemoveAll();
+}
+
+void CKvOmfEvent::CopyFrom(const eventRecord* pEvent) {
+  assert(pEvent);
+  if (pEvent && pEvent != &record) CopyRecord(record, *pEvent);
+}
+
+CKvOmfTrack* CKvOmfTrack::Create() { return new CKvOmfTrack(); }
+
+CKvOmfTrack::~CKvOmfTrack() {
+  for (auto* node = eventList.head; node; node = node->next) delete node->item;
+}
+
+void CKvOmfTrack::AddEvent(CKvOmfEvent* pEvent) {
+  assert(pEvent);
+  if (!pEvent) return;
+  const eventRecord& r = pEvent->record;
+  LogPrintf(1, 0, "AddEvent nEditPoint=%d nDatasetOffset=%d nRampUpLength=%d nRampDownLength=%d",
+            static_cast<int>(r.nEditPoint), static_cast<int>(r.nDatasetOffset), static_cast<int>(r.nRampUpLength),
+            static_cast<int>(r.nRampDownLength));
+  eventList.AddTail(pEvent);
+}
+
+CKvOmfEvent* CKvOmfTrack::GetLastEvent() const {
+  for (auto* node = eventList.tail; node; node = node->prev)
+    if (node->item) return node->item;
+  return nullptr;
+}
+
+CKvOmfTrackList* CKvOmfTrackList::Create() { return new CKvOmfTrackList(); }
+
+CKvOmfTrackList::CKvOmfTrackList() : pTracks(new CTList<CKvOmfTrack*>()) {}
+
+CKvOmfTrackList::~CKvOmfTrackList() { delete pTracks; }
+
+CKvOmf::CKvOmf() : pTrackLists(new CTList<CTList<CKvOmfTrack*>*>()) {}
+
+CKvOmf::~CKvOmf() {
+  DeleteAllTracks();
+  delete pTrackLists;
+}
+
+void CKvOmf::DeleteAllTracks() {
+  if (!pTrackLists) return;
+  // A track listed more than once (next to itself or in another list) must be deleted once only.
+  std::unordered_set<CKvOmfTrack*> deleted;
+  for (auto* listNode = pTrackLists->head; listNode; listNode = listNode->next) {
+    CTList<CKvOmfTrack*>* tracks = listNode->item;
+    if (!tracks) continue;
+    for (auto* node = tracks->head; node; node = node->next) {
+      CKvOmfTrack* track = node->item;
+      if (track && deleted.insert(track).second) delete track;
+    }
+    delete tracks;
+  }
+  // The list of track lists stays, emptied; its nodes are freed by handing it a fresh list.
+  delete pTrackLists;
+  pTrackLists = new CTList<CTList<CKvOmfTrack*>*>();
+}
+
+omfErr_t CKvOmf::Export() {
+  CTList<CTList<CKvOmfTrack*>*>* pTracks = pTrackLists;
+  assert(pTracks);
+  (void)pTracks;
+  LogPrintf(1, 0, "Export of \"%s\" refused: this build has no OMF writer", szSessionName);
+  return kNoOmfWriter;
+}

@@ -1,0 +1,142 @@
+// The neutral session description that both directions of conversion share: a session is a list
+// of track lists, a track is a list of events, an event is one fixed clip record. Positions and
+// lengths are sample counts at the session's sample rate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Kelvane/IKvOmfTrackList.h"
+#include "common/Lists.h"
+
+class CProgressDlg;
+class CKvOmfTrack;
+
+// Toolkit result code: 0 is success.
+using omfErr_t = std::int32_t;
+
+// Text capacities of the fixed record fields (zero-terminated UTF-8).
+inline constexpr std::size_t kKvTextBytes = 2048;
+inline constexpr std::size_t kKvMediaFileNameBytes = 260;
+
+// Track gain and pan are rationals over 2^29.
+inline constexpr std::int32_t kKvUnityDenominator = 0x20000000;
+
+// Copies `text` into a fixed field of `fieldSize` bytes. A text that does not fit is cut at
+// fieldSize - 1 bytes or fewer so that no UTF-8 character is split, and the cut is logged with
+// `fieldName`. The field is always terminated. Returns false when the text was cut.
+bool CopyRecordText(char* field, std::size_t fieldSize, const char* text, const char* fieldName);
+template <std::size_t N>
+bool CopyRecordText(char (&field)[N], const char* text, const char* fieldName) {
+  return CopyRecordText(field, N, text, fieldName);
+}
+
+// One clip on one channel. The event's body runs from the middle of its fade-in to the middle of
+// its fade-out; the fades reach out from it by (length - half length) on either side.
+struct eventRecord {
+  eventRecord() = default;
+  eventRecord(const eventRecord&) = delete;  // envelopes are copied point by point: CKvOmfEvent
+  eventRecord& operator=(const eventRecord&) = delete;
+
+  std::uint16_t nFileType = 0;  // 0 WAVE, 3 AIFF
+  std::uint16_t nBitsPerSample = 0;
+  std::int32_t nEditPoint = 0;  // timeline position of the body's start
+  std::int32_t nLength = 0;     // body length
+  std::int32_t nRampUpLength = 0;
+  std::int32_t nRampUpHalfLength = 0;
+  std::int32_t nRampDownLength = 0;
+  std::int32_t nRampDownHalfLength = 0;
+  float fStartGain = 1.0f;
+  float fClipGain = 1.0f;  // gain at the end; equal to fStartGain for a constant clip gain
+  float fChannelGain = 1.0f;
+  std::int32_t nDatasetOffset = 0;  // body start in the source media
+  char szClipName[kKvTextBytes] = {};
+  char szChannelFileName[kKvTextBytes] = {};
+  char szFullPath[kKvTextBytes] = {};
+  char szMediaFileName[kKvMediaFileNameBytes] = {};  // on import: the key of equal sources
+  std::int32_t nNumChannels = 0;
+  char szMediaLocator[kKvTextBytes] = {};
+  std::int32_t nClipID = 0;  // from 1 within an export
+  std::int32_t nFileSamples = 0;
+  std::int32_t nMediaLength = 0;
+  CMList<varyValues> gainList;
+  CMList<varyValues> panList;
+};
+
+class CKvOmfEvent {
+ public:
+  CKvOmfEvent() = default;
+  explicit CKvOmfEvent(const eventRecord* pEvent);
+  CKvOmfEvent(const CKvOmfEvent&) = delete;
+  CKvOmfEvent& operator=(const CKvOmfEvent&) = delete;
+  virtual ~CKvOmfEvent();
+
+  // Overwrites every field with the source's; the envelopes are emptied and refilled.
+  void CopyFrom(const eventRecord* pEvent);
+
+  eventRecord record;
+};
+
+class CKvOmfTrack {
+ public:
+  // Empty event list and name, gain 1.0, pan centre.
+  static CKvOmfTrack* Create();
+
+  CKvOmfTrack() = default;
+  CKvOmfTrack(const CKvOmfTrack&) = delete;
+  CKvOmfTrack& operator=(const CKvOmfTrack&) = delete;
+  virtual ~CKvOmfTrack();
+
+  // Logs the event's placement and appends it; the track owns it from now on.
+  void AddEvent(CKvOmfEvent* pEvent);
+  // The last non-null event, null when there is none.
+  CKvOmfEvent* GetLastEvent() const;
+
+  CTList<CKvOmfEvent*> eventList;
+  char szTrackName[kKvTextBytes] = {};
+  std::int32_t nGainNum = kKvUnityDenominator;
+  std::int32_t nGainDen = kKvUnityDenominator;
+  std::int32_t nPanNum = kKvUnityDenominator / 2;
+  std::int32_t nPanDen = kKvUnityDenominator;
+};
+
+// The export's container of the tracks under construction; owns the list, not the tracks.
+class CKvOmfTrackList : public IKvOmfTrackList {
+ public:
+  static CKvOmfTrackList* Create();
+
+  CKvOmfTrackList();
+  ~CKvOmfTrackList() override;
+
+  CTList<CKvOmfTrack*>* pTracks;
+};
+
+class CKvOmf {
+ public:
+  CKvOmf();
+  CKvOmf(const CKvOmf&) = delete;
+  CKvOmf& operator=(const CKvOmf&) = delete;
+  virtual ~CKvOmf();
+
+  // Deletes every track of every track list (each track once, however often it is listed), then
+  // the track lists; pTrackLists stays, empty.
+  void DeleteAllTracks();
+
+  // Writes the description as an OMF file at szOutputPath; 0 on success.
+  omfErr_t Export();
+
+  std::uint32_t nSampleRate = 0;
+  std::uint16_t nEditRateNum = 0;  // frames per second x 100, or 30000 / 24000 over 1001
+  std::int16_t nEditRateDen = 0;
+  std::uint32_t bDropFrame = 0;
+  std::uint32_t bEmbedMedia = 0;  // 1: audio copied into the OMF file; 0: referenced
+  std::int32_t nStartOffset = 0;
+  char szSessionName[kKvTextBytes] = {};
+  char szOutputPath[kKvTextBytes] = {};
+  std::string strMediaFolder;  // with its trailing separator
+  std::uint32_t nTrackCount = 0;
+  std::uint32_t nEventCount = 0;
+  CTList<CTList<CKvOmfTrack*>*>* pTrackLists;
+  CProgressDlg* pProgress = nullptr;  // not owned
+};
