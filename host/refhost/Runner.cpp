@@ -33,7 +33,8 @@ RunOutcome RunExportDocument(const ExportDocument& document, EntryPoint entry, c
 }
 
 RunOutcome RunImportDocument(const ImportDocument& document, EntryPoint entry, const BeforeRun& beforeRun) {
-  if (document.session.assetFolder) {
+  // A host hands out an existing folder; a file that is not there needs none.
+  if (document.session.assetFolder && PathExists(document.path)) {
     std::error_code ec;
     std::filesystem::create_directories(FsPath(*document.session.assetFolder), ec);
   }
