@@ -42,6 +42,13 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return args;
 }
 
+// Hosts hand the plug-in full paths.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  std::string out = refhost::Utf8Path(std::filesystem::absolute(refhost::FsPath(path), ec));
+  return ec || out.empty() ? path : out;
+}
+
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -50,8 +57,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 void PointAppData(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(refhost::FsPath(folder), ec);
-  std::string absolute = refhost::Utf8Path(std::filesystem::absolute(refhost::FsPath(folder), ec));
-  if (absolute.empty()) absolute = folder;
+  std::string absolute = Absolute(folder);
   os::SetAppDataFolderOverride(absolute);
 #ifndef _WIN32
   ::setenv("XDG_DATA_HOME", absolute.c_str(), 1);
@@ -60,11 +66,11 @@ void PointAppData(const std::string& folder) {
 
 refhost::ImportDocument DefaultImport(const HostOptions& o) {
   refhost::ImportDocument doc;
-  doc.path = o.input;
+  doc.path = Absolute(o.input);
   if (o.assets) {
-    doc.session.assetFolder = *o.assets;
+    doc.session.assetFolder = Absolute(*o.assets);
   } else {
-    std::string stem = o.input;
+    std::string stem = doc.path;
     std::size_t dot = stem.find_last_of('.');
     std::size_t sep = stem.find_last_of("/\\");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) stem.erase(dot);
@@ -97,16 +103,16 @@ int Run(const HostOptions& o) {
   refhost::RunOutcome outcome;
   if (o.command == "export") {
     refhost::ExportDocument doc =
-        refhost::ParseExportDocument(refhost::ReadTextFile(o.input), refhost::FolderOf(o.input));
-    if (o.out) doc.path = *o.out;
+        refhost::ParseExportDocument(refhost::ReadTextFile(o.input), refhost::FolderOf(Absolute(o.input)));
+    if (o.out) doc.path = Absolute(*o.out);
     std::printf("exporting to %s\n", doc.path.c_str());
     outcome = refhost::RunExportDocument(doc, plugin.Entry(), watch);
   } else {
     refhost::ImportDocument doc =
         EndsWith(o.input, ".json")
-            ? refhost::ParseImportDocument(refhost::ReadTextFile(o.input), refhost::FolderOf(o.input))
+            ? refhost::ParseImportDocument(refhost::ReadTextFile(o.input), refhost::FolderOf(Absolute(o.input)))
             : DefaultImport(o);
-    if (o.assets) doc.session.assetFolder = *o.assets;
+    if (o.assets) doc.session.assetFolder = Absolute(*o.assets);
     std::printf("importing %s (assets: %s)\n", doc.path.c_str(), doc.session.assetFolder.value_or("none").c_str());
     outcome = refhost::RunImportDocument(doc, plugin.Entry(), watch);
   }
