@@ -1,0 +1,135 @@
+// The in-memory export session: one object per item of an ExportSessionSpec, built once, so that
+// the same index always gives the same object; texts are fresh strings per call.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "refhost/BasicObjects.h"
+#include "refhost/ExportSpec.h"
+#include "vesp/ExportSession.h"
+
+namespace refhost {
+
+class ExportKeyframesObject : public HostObject<vesp::ExportKeyframes> {
+ public:
+  ExportKeyframesObject(HostContext& context, std::string path, std::vector<KeyframeSpec> keyframes)
+      : HostObject(context, std::move(path)), m_keyframes(std::move(keyframes)) {}
+  std::int32_t GetCount() override;
+  bool GetKeyframe(std::int32_t index, float* value, std::int64_t* position) override;
+
+ private:
+  std::vector<KeyframeSpec> m_keyframes;
+};
+
+class ExportComponentObject : public HostObject<vesp::ExportComponent> {
+ public:
+  ExportComponentObject(HostContext& context, std::string path, ComponentSpec spec);
+  vesp::String* GetComponentID() override;
+  vesp::String* GetDisplayName() override;
+  std::int32_t GetParameterCount() override;
+  bool GetParameterValue(std::int32_t index, float* value) override;
+  vesp::String* GetParameterName(std::int32_t index) override;
+  vesp::ExportKeyframes* GetKeyframes(std::int32_t index) override;
+
+ private:
+  const ParameterSpec* Parameter(std::int32_t index) const;
+  ComponentSpec m_spec;
+  std::vector<ExportKeyframesObject*> m_keyframes;  // per parameter, null when it has none
+};
+
+class ExportFadeObject : public HostObject<vesp::ExportFade> {
+ public:
+  ExportFadeObject(HostContext& context, std::string path, FadeSpec spec)
+      : HostObject(context, std::move(path)), m_spec(spec) {}
+  std::int64_t GetStartTime() override;
+  std::int64_t GetEndTime() override;
+
+ private:
+  FadeSpec m_spec;
+};
+
+class ExportClipObject : public HostObject<vesp::ExportClip> {
+ public:
+  ExportClipObject(HostContext& context, std::string path, ClipSpec spec);
+  std::int32_t GetID() override;
+  std::int32_t GetFileID() override;
+  std::int64_t GetInPoint() override;
+  std::int64_t GetDuration() override;
+  std::int64_t GetStart() override;
+  vesp::String* GetName() override;
+  std::int32_t GetCrossFadeHeadClipID() override;
+  std::int32_t GetCrossFadeTailClipID() override;
+  vesp::ExportFade* GetFadeIn() override;
+  vesp::ExportFade* GetFadeOut() override;
+  vesp::ExportComponent* GetGainComponent() override;
+
+ private:
+  ClipSpec m_spec;
+  ExportFadeObject* m_fadeIn = nullptr;
+  ExportFadeObject* m_fadeOut = nullptr;
+  ExportComponentObject* m_gain = nullptr;
+};
+
+class ExportTrackObject : public HostObject<vesp::ExportTrack> {
+ public:
+  ExportTrackObject(HostContext& context, std::string path, TrackSpec spec);
+  std::int32_t GetKind() override;
+  vesp::String* GetName() override;
+  std::int32_t GetChannelCount() override;
+  std::int32_t GetAutomationMode() override;
+  std::int32_t GetClipCount() override;
+  vesp::ExportClip* GetClip(std::int32_t index) override;
+  vesp::ExportComponent* GetTrackComponent() override;
+  vesp::ExportComponent* GetPanner() override;
+
+ private:
+  TrackSpec m_spec;
+  std::vector<ExportClipObject*> m_clips;
+  ExportComponentObject* m_trackComponent = nullptr;
+  ExportComponentObject* m_panner = nullptr;
+};
+
+class SourceFileObject : public HostObject<vesp::SourceFile> {
+ public:
+  SourceFileObject(HostContext& context, std::string path, SourceFileSpec spec)
+      : HostObject(context, std::move(path)), m_spec(std::move(spec)) {}
+  std::int32_t GetID() override;
+  std::int64_t GetSampleCount() override;
+  vesp::String* GetPath() override;
+
+ private:
+  SourceFileSpec m_spec;
+};
+
+class ExportSessionObject : public HostObject<vesp::ExportSession> {
+ public:
+  ExportSessionObject(HostContext& context, std::string path, ExportSessionSpec spec);
+  vesp::MessageList* GetMessageList() override;
+  std::uint8_t ReportProgress(std::uint32_t percent, std::uint32_t total, std::int32_t messageNumber,
+                              const char16_t* text) override;
+  vesp::String* GetName() override;
+  std::int32_t GetSampleRate() override;
+  std::int32_t GetBitDepth() override;
+  std::int32_t GetSourceFileCount() override;
+  vesp::SourceFile* GetSourceFile(std::int32_t index) override;
+  std::int32_t GetTrackCount() override;
+  vesp::ExportTrack* GetTrack(std::int32_t index) override;
+  void GetTimeFormat(std::int32_t* timeFormat, std::int32_t* frameRate, std::uint8_t* ntsc, std::uint8_t* dropFrame,
+                     std::int32_t* extra) override;
+  std::int64_t GetStartOffset() override;
+  float ConvertKeyframeValue(float hostValue) override;
+  bool GetEmbedMedia() override;
+
+  const ExportSessionSpec& spec() const { return m_spec; }
+  // The list GetMessageList hands out, whether or not it is handed out (null when absent).
+  MessageListObject* messageList() const { return m_spec.messageList ? m_messageList : nullptr; }
+
+ private:
+  ExportSessionSpec m_spec;
+  MessageListObject* m_messageList = nullptr;
+  std::vector<SourceFileObject*> m_sourceFiles;
+  std::vector<ExportTrackObject*> m_tracks;
+};
+
+}  // namespace refhost

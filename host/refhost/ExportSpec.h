@@ -1,0 +1,108 @@
+// An export session as the host would present it: what every ExportSession getter answers.
+// An empty optional is a null answer. Tests fill these structures directly; the export document
+// reader fills them from JSON.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "refhost/HostContext.h"
+#include "refhost/ValueScale.h"
+
+namespace refhost {
+
+struct KeyframeSpec {
+  float value = 0.0f;
+  std::int64_t position = 0;
+};
+
+struct ParameterSpec {
+  std::optional<std::string> name;
+  std::optional<float> value;                            // GetParameterValue answers false without it
+  std::optional<std::vector<KeyframeSpec>> keyframes;    // GetKeyframes answers null without it
+};
+
+struct ComponentSpec {
+  std::optional<std::string> componentId;
+  std::optional<std::string> displayName;
+  std::vector<ParameterSpec> parameters;
+};
+
+struct FadeSpec {
+  std::int64_t startTime = 0;
+  std::int64_t endTime = 0;
+};
+
+struct ClipSpec {
+  std::int32_t id = 0;
+  std::int32_t fileId = 0;
+  std::int64_t inPoint = 0;
+  std::int64_t duration = 0;
+  std::int64_t start = 0;
+  std::optional<std::string> name = std::string();
+  std::int32_t crossFadeHeadClipId = -1;
+  std::int32_t crossFadeTailClipId = -1;
+  std::optional<FadeSpec> fadeIn;
+  std::optional<FadeSpec> fadeOut;
+  std::optional<ComponentSpec> gainComponent;
+};
+
+struct TrackSpec {
+  std::int32_t kind = 1;
+  std::optional<std::string> name = std::string();
+  std::int32_t channelCount = 1;
+  std::int32_t automationMode = 0;
+  std::optional<ComponentSpec> trackComponent = ComponentSpec{};
+  std::optional<ComponentSpec> panner;
+  std::vector<std::optional<ClipSpec>> clips;
+};
+
+// How the runner synthesises a source file before the run.
+struct MakeSpec {
+  std::string format = "wav";  // "wav", "aif" or "aifc"
+  std::int32_t bits = 16;
+  std::int32_t channels = 1;
+  std::int64_t frames = 0;
+  std::optional<std::int32_t> sampleRate;            // the session's rate when absent
+  std::vector<std::string> chunksBeforeFmt;          // WAVE only: chunk IDs written before "fmt "
+  std::optional<std::int32_t> blockAlign;            // WAVE only: written in place of the true value
+};
+
+struct SourceFileSpec {
+  std::int32_t id = 0;
+  std::optional<std::string> path = std::string();
+  std::int64_t sampleCount = 0;
+  std::optional<MakeSpec> make;
+};
+
+struct TimeFormatSpec {
+  std::int32_t timeFormat = 2;
+  std::int32_t frameRate = 25;
+  bool ntsc = false;
+  bool dropFrame = false;
+  std::int32_t extra = 0;
+};
+
+struct ExportSessionSpec {
+  std::optional<std::string> name = std::string("Session");
+  std::int32_t sampleRate = 48000;
+  std::int32_t bitDepth = 16;
+  TimeFormatSpec timeFormat;
+  std::int64_t startOffset = 0;
+  bool embedMedia = false;
+  bool messageList = true;
+  ValueScale keyframeValueScale = ValueScale::kDecibel;
+  ProgressScript progress;
+  std::vector<std::optional<SourceFileSpec>> sourceFiles;
+  std::vector<std::optional<TrackSpec>> tracks;
+};
+
+// The whole export document: the OMF file to write and the session.
+struct ExportDocument {
+  std::string path;
+  ExportSessionSpec session;
+};
+
+}  // namespace refhost

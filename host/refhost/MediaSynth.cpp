@@ -1,0 +1,150 @@
+#include "refhost/MediaSynth.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "refhost/HostPaths.h"
+
+namespace refhost {
+
+namespace {
+
+void PutLE(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void PutBE(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// 80-bit IEEE extended, as the COMM chunk carries the sample rate.
+void PutExtended(std::string& out, double value) {
+  if (value <= 0) {
+    out.append(10, '\0');
+    return;
+  }
+  int exponent = 0;
+  double mantissa = std::frexp(value, &exponent);  // value = mantissa * 2^exponent, mantissa in [0.5, 1)
+  auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 64));
+  PutBE(out, static_cast<std::uint64_t>(exponent - 1 + 16383), 2);
+  PutBE(out, bits, 8);
+}
+
+void PutSample(std::string& out, std::int32_t sample, std::int32_t bits, bool bigEndian) {
+  int bytes = bits / 8;
+  if (bits == 8 && !bigEndian) {
+    out += static_cast<char>(sample + 128);  // WAVE 8-bit samples are unsigned
+    return;
+  }
+  auto value = static_cast<std::uint32_t>(sample);
+  if (bigEndian)
+    PutBE(out, value, bytes);
+  else
+    PutLE(out, value, bytes);
+}
+
+std::string Samples(const MakeSpec& spec, bool bigEndian) {
+  std::string data;
+  data.reserve(static_cast<std::size_t>(spec.frames * spec.channels * (spec.bits / 8)));
+  for (std::int64_t f = 0; f < spec.frames; ++f)
+    for (std::int32_t c = 0; c < spec.channels; ++c) PutSample(data, SynthSample(f, c, spec.bits), spec.bits, bigEndian);
+  return data;
+}
+
+std::string Wave(const MakeSpec& spec, std::int32_t rate) {
+  std::int32_t blockAlign = spec.blockAlign.value_or(spec.channels * (spec.bits / 8));
+  std::string body = "WAVE";
+  for (const std::string& id : spec.chunksBeforeFmt) {
+    std::string chunkId = (id + "    ").substr(0, 4);
+    body += chunkId;
+    PutLE(body, 4, 4);
+    PutLE(body, 0, 4);
+  }
+  body += "fmt ";
+  PutLE(body, 16, 4);
+  PutLE(body, 1, 2);  // PCM
+  PutLE(body, static_cast<std::uint32_t>(spec.channels), 2);
+  PutLE(body, static_cast<std::uint32_t>(rate), 4);
+  PutLE(body, static_cast<std::uint32_t>(rate * spec.channels * (spec.bits / 8)), 4);
+  PutLE(body, static_cast<std::uint32_t>(blockAlign), 2);
+  PutLE(body, static_cast<std::uint32_t>(spec.bits), 2);
+  std::string data = Samples(spec, false);
+  body += "data";
+  PutLE(body, data.size(), 4);
+  body += data;
+  if (data.size() % 2) body += '\0';
+  std::string out = "RIFF";
+  PutLE(out, body.size(), 4);
+  return out + body;
+}
+
+std::string Aiff(const MakeSpec& spec, std::int32_t rate, bool aifc) {
+  std::string body = aifc ? "AIFC" : "AIFF";
+  if (aifc) {
+    body += "FVER";
+    PutBE(body, 4, 4);
+    PutBE(body, 0xA2805140u, 4);
+  }
+  std::string comm;
+  PutBE(comm, static_cast<std::uint32_t>(spec.channels), 2);
+  PutBE(comm, static_cast<std::uint64_t>(spec.frames), 4);
+  PutBE(comm, static_cast<std::uint32_t>(spec.bits), 2);
+  PutExtended(comm, rate);
+  if (aifc) {
+    comm += "NONE";
+    const std::string name = "not compressed";
+    comm += static_cast<char>(name.size());
+    comm += name;
+    if ((name.size() + 1) % 2) comm += '\0';
+  }
+  body += "COMM";
+  PutBE(body, comm.size(), 4);
+  body += comm;
+  std::string data = Samples(spec, true);
+  body += "SSND";
+  PutBE(body, data.size() + 8, 4);
+  PutBE(body, 0, 4);
+  PutBE(body, 0, 4);
+  body += data;
+  if (data.size() % 2) body += '\0';
+  std::string out = "FORM";
+  PutBE(out, body.size(), 4);
+  return out + body;
+}
+
+}  // namespace
+
+std::int32_t SynthSample(std::int64_t frame, std::int32_t channel, std::int32_t bits) {
+  // A sawtooth per channel with its own period: channels and frames never repeat each other's values.
+  std::int64_t period = 97 + 16 * channel;
+  std::int64_t phase = frame % period;
+  double level = (static_cast<double>(phase) / static_cast<double>(period) - 0.5) * 1.6;
+  double full = std::ldexp(1.0, bits - 1) - 1.0;
+  return static_cast<std::int32_t>(std::lround(level * full));
+}
+
+std::string SynthesiseSourceBytes(const MakeSpec& spec, std::int32_t sessionSampleRate) {
+  if (spec.bits != 8 && spec.bits != 16 && spec.bits != 24 && spec.bits != 32)
+    throw std::invalid_argument("cannot synthesise " + std::to_string(spec.bits) + "-bit samples");
+  if (spec.channels < 1 || spec.channels > 64)
+    throw std::invalid_argument("cannot synthesise " + std::to_string(spec.channels) + " channels");
+  if (spec.frames < 0) throw std::invalid_argument("a negative frame count");
+  std::int32_t rate = spec.sampleRate.value_or(sessionSampleRate);
+  if (spec.format == "wav") return Wave(spec, rate);
+  if (spec.format == "aif") return Aiff(spec, rate, false);
+  if (spec.format == "aifc") return Aiff(spec, rate, true);
+  throw std::invalid_argument("unknown source format \"" + spec.format + "\"");
+}
+
+void SynthesiseSourceFile(const std::string& path, const MakeSpec& spec, std::int32_t sessionSampleRate) {
+  std::string bytes = SynthesiseSourceBytes(spec, sessionSampleRate);
+  std::filesystem::path target = FsPath(path);
+  std::error_code ec;
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.good()) throw std::runtime_error("cannot write the source file " + path);
+}
+
+}  // namespace refhost

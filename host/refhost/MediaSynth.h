@@ -1,0 +1,20 @@
+// Source files for export runs, written byte by byte: WAVE, AIFF and AIFC with a deterministic
+// waveform, so that tests can name the exact samples an export must carry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "refhost/ExportSpec.h"
+
+namespace refhost {
+
+// The sample the synthesiser writes for one frame and channel, scaled to `bits` (8, 16, 24 or 32).
+std::int32_t SynthSample(std::int64_t frame, std::int32_t channel, std::int32_t bits);
+
+// The file's bytes. Throws std::invalid_argument for a format, bit depth or channel count it cannot write.
+std::string SynthesiseSourceBytes(const MakeSpec& spec, std::int32_t sessionSampleRate);
+// Writes the file, making its folder when needed. Throws std::runtime_error when it cannot.
+void SynthesiseSourceFile(const std::string& path, const MakeSpec& spec, std::int32_t sessionSampleRate);
+
+}  // namespace refhost
