@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Kelvane/IKvOmfTrackList.h"
 #include "common/Lists.h"
@@ -139,4 +140,7 @@ class CKvOmf {
   std::uint32_t nEventCount = 0;
   CTList<CTList<CKvOmfTrack*>*>* pTrackLists;
   CProgressDlg* pProgress = nullptr;  // not owned
+  // Full paths of the source files whose every sample the writer embedded; only these may be
+  // deleted after an embedding export.
+  std::vector<std::string> embeddedSourcePaths;
 };

@@ -39,3 +39,6 @@ inline constexpr const char16_t* kPluginDisplayName = u"VL OMF PLug-In";
 int SessionInterfaceDispatch(std::uint32_t selector, vesp::Object* hostObject);
 // The library's one QuillaneInterface, built on first use.
 QuillaneInterface& PluginInstance();
+
+// The exported entry point itself.
+extern "C" int SessionInterface(std::uint32_t selector, vesp::Object* hostObject);

@@ -44,6 +44,7 @@ class Ref {
   T* Detach() { return std::exchange(m_p, nullptr); }
   T* get() const { return m_p; }
   T* operator->() const { return m_p; }
+  T& operator*() const { return *m_p; }
   explicit operator bool() const { return m_p != nullptr; }
 
  private:

@@ -1,0 +1,412 @@
+// The export driver's second half: every audio track and clip of the host session becomes
+// channel tracks and events of the description; then the write runs and, for an embedding
+// export, the sources whose audio the file now holds are deleted.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "Kelvane/omfformat/EditRates.h"
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "common/TextHelpers.h"
+#include "plugin/ExportDriver.h"
+#include "plugin/HostStrings.h"
+
+namespace {
+
+constexpr float kMaxGain = 3.999f;
+
+template <class T>
+vesp::Ref<T> Hold(T* borrowed) {
+  return vesp::Ref<T>::Retain(borrowed);
+}
+
+// Cuts UTF-8 text to at most `limit` bytes without splitting a character.
+std::string CutText(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t keep = limit;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return text.substr(0, keep);
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() &&
+         std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::string TimecodeText(const ExportContext& ctx, std::int64_t samples) {
+  std::int64_t frames = samples;
+  if (ctx.sampleRate != ctx.editRate100 / 100) {
+    const std::int64_t numerator = samples * ctx.editRate100;
+    const std::int64_t denominator = std::int64_t{ctx.sampleRate} * 100;
+    frames = numerator / denominator;
+    if (numerator % denominator != 0) ++frames;
+  }
+  std::uint16_t tc[4] = {0, 0, 0, 0};
+  FramesToTimecode(static_cast<std::uint32_t>(frames), GetNominalFps(ctx.editRate100, 100), ctx.dropFrame, tc);
+  char text[12];
+  std::strcpy(text, ctx.dropFrame ? "00;00;00;00" : "00:00:00:00");
+  FormatTimecodeDigits(tc, text);
+  return text;
+}
+
+// The description holds 32-bit positions and 31-bit counts; a host value beyond them would wrap
+// into a wrong place in the file.
+bool FitsPosition(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::uint32_t>::max();
+}
+bool FitsCount(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+struct TrackState {
+  std::string name;  // as the host gave it, cut to 255 bytes
+  std::int16_t channels = 0;
+  float pan = 0.5f;
+  vesp::Ref<vesp::ExportKeyframes> panKeys;
+  std::int32_t panKeyCount = 0;
+  std::int32_t runningEnd = 0;
+};
+
+void ReadTrackPan(vesp::ExportTrack& track, TrackState& ts) {
+  vesp::Ref<vesp::ExportComponent> panner = Hold(track.GetPanner());
+  if (!panner) return;
+  LogPrintf(1, 0, "There is a panner component.");
+  if (vesp::String* s = panner->GetDisplayName()) LogPrintf(1, 0, "   pannerDisplayName %s\n", HostDisplayText(s).c_str());
+  if (vesp::String* s = panner->GetComponentID()) LogPrintf(1, 0, "   pannerComponentID %s\n", HostDisplayText(s).c_str());
+  LogPrintf(1, 0, "   pannerParameterCount %d\n", panner->GetParameterCount());
+  if (vesp::String* s = panner->GetParameterName(0))
+    LogPrintf(1, 0, "   pannerParameterName %s\n", HostDisplayText(s).c_str());
+  float value = 0.0f;
+  const bool given = panner->GetParameterValue(0, &value);
+  LogPrintf(1, 0, "   Pan successGetParameterValue %d pannerParameterValue %f\n", given ? 1 : 0, value);
+  if (given) ts.pan = (value + 100.0f) / 200.0f;
+  ts.panKeys = Hold(panner->GetKeyframes(0));
+  if (ts.panKeys) {
+    ts.panKeyCount = ts.panKeys->GetCount();
+    LogPrintf(1, 0, "   trackPanKeyframeCount %d\n", ts.panKeyCount);
+    if (ts.panKeyCount != 0) {
+      float v = 0.0f;
+      std::int64_t position = 0;
+      ts.panKeys->GetKeyframe(0, &v, &position);
+      ts.pan = 1.0f - v;
+    }
+  }
+}
+
+struct ClipGain {
+  float gain = 1.0f;
+  vesp::Ref<vesp::ExportKeyframes> volumeKeys;
+  std::int32_t firstParameterKeyCount = 0;
+};
+
+ClipGain ReadClipGain(ExportContext& ctx, vesp::ExportClip& clip) {
+  ClipGain cg;
+  vesp::Ref<vesp::ExportComponent> component = Hold(clip.GetGainComponent());
+  if (!component) return cg;
+  const std::int32_t count = component->GetParameterCount();
+  if (count <= 0) return cg;
+  LogPrintf(1, 0, "      firstParameterName %s\n", HostDisplayText(component->GetParameterName(0)).c_str());
+  if (vesp::Ref<vesp::ExportKeyframes> keys = Hold(component->GetKeyframes(0))) {
+    cg.firstParameterKeyCount = keys->GetCount();
+    LogPrintf(1, 0, "      ClipKeyframeCount %d\n", cg.firstParameterKeyCount);
+    for (std::int32_t k = 0; k < cg.firstParameterKeyCount; ++k) {
+      float v = 0.0f;
+      std::int64_t position = 0;
+      keys->GetKeyframe(k, &v, &position);
+      const float converted = ctx.session->ConvertKeyframeValue(v);
+      LogPrintf(1, 0, "      Keyframe #%d outValue=%f  sample=%lld\n", k, converted, static_cast<long long>(position));
+      if (converted > kMaxGain) LogPrintf(1, 0, "      Keyframe value exceeds 3.999 so it will be clamped to 3.999.");
+    }
+  }
+  if (count >= 2) {
+    LogPrintf(1, 0, "      secondParameterName %s\n", HostDisplayText(component->GetParameterName(1)).c_str());
+    if (vesp::Ref<vesp::ExportKeyframes> keys = Hold(component->GetKeyframes(1)))
+      LogPrintf(1, 0, "      ClipKeyframeCount2 %d\n", keys->GetCount());
+    float v = 0.0f;
+    if (component->GetParameterValue(1, &v)) LogPrintf(1, 0, "      secondParameterValue %f\n", v);
+  }
+  for (std::int32_t p = 0; p < count; ++p) {
+    const std::string name = CutText(HostDisplayText(component->GetParameterName(p)), 128);
+    if (name == "volume") {
+      cg.volumeKeys = Hold(component->GetKeyframes(p));
+    } else if (name == "static gain") {
+      float v = 0.0f;
+      if (component->GetParameterValue(p, &v)) {
+        LogPrintf(1, 0, "      thisParameterValue %f\n", v);
+        cg.gain = std::min(v, kMaxGain);
+      }
+    }
+  }
+  return cg;
+}
+
+void StopFatal(ExportContext& ctx, const std::string& line) {
+  if (ctx.progress)
+    ctx.progress->AddToLog("Fatal Error!", 5);
+  else
+    ctx.AddWarning(kWarnFatal);
+  LogPrintf(1, 0, "%s", line.c_str());
+}
+
+void LogBogusEvent(ExportContext& ctx, const TrackState& ts, std::int32_t eventStart, std::int32_t sourceStart) {
+  CProgressDlg* p = ctx.progress.get();
+  if (!p) return;
+  std::string text;
+  p->AddToLog("", 14);
+  FormatString(text, "eventStartFrame = %u", static_cast<unsigned>(eventStart));
+  p->AddToLog(text.c_str(), 0);
+  p->AddToLog("", 13);
+  p->AddToLog(ts.name.c_str(), 0);
+  p->AddToLog("", 15);
+  p->AddToLog("", 16);
+  FormatString(text, "audioSourceStartTime=%d", sourceStart);
+  p->AddToLog(text.c_str(), 0);
+  p->AddToLog("", 17);
+  p->AddToLog("", 18);
+  p->AddToLog("", 19);
+}
+
+// One clip: false stops the export.
+bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, std::int32_t c) {
+  LogPrintf(1, 0, "      ClipID %d\n", clip.GetID());
+  const std::int32_t fileId = clip.GetFileID();
+  LogPrintf(1, 0, "      ClipFileID %d\n", fileId);
+  const std::int64_t inPoint = clip.GetInPoint();
+  const std::int64_t duration = clip.GetDuration();
+  const std::int64_t start = clip.GetStart();
+  LogPrintf(1, 0, "      clip media ClipInPoint %lld which is %s\n", static_cast<long long>(inPoint),
+            TimecodeText(ctx, inPoint).c_str());
+  LogPrintf(1, 0, "      ClipDuration %lld\n", static_cast<long long>(duration));
+  LogPrintf(1, 0, "      time line ClipStart %lld which is %s\n", static_cast<long long>(start),
+            TimecodeText(ctx, start).c_str());
+  const std::string clipName = HostDisplayText(clip.GetName());
+  LogPrintf(1, 0, "      ClipName %s\n", clipName.c_str());
+  if (fileId < -1) {
+    if (ctx.messages) {
+      ctx.AddWarning(kWarnBadFileId);
+      for (const std::string& text :
+           {std::string("The Clip Name is:"), clipName, std::string("The Track Name is:"), ts.name,
+            std::string("This is a fatal error.")})
+        ctx.AddWarningText(text);
+    }
+    return false;
+  }
+  LogPrintf(1, 0, "      CrossFadeHeadClipID %d\n", clip.GetCrossFadeHeadClipID());
+  LogPrintf(1, 0, "      CrossFadeTailClipID %d\n", clip.GetCrossFadeTailClipID());
+
+  std::int64_t fadeInStart = 0, fadeInEnd = 0, fadeOutStart = duration;
+  if (vesp::Ref<vesp::ExportFade> fade = Hold(clip.GetFadeIn())) {
+    fadeInStart = fade->GetStartTime();
+    fadeInEnd = fade->GetEndTime();
+    LogPrintf(1, 0, "      ClipFadeInStartTime %lld\n", static_cast<long long>(fadeInStart));
+    LogPrintf(1, 0, "      ClipFadeInEndTime %lld\n", static_cast<long long>(fadeInEnd));
+    if (fadeInEnd < fadeInStart) fadeInEnd = fadeInStart;
+  }
+  if (vesp::Ref<vesp::ExportFade> fade = Hold(clip.GetFadeOut())) {
+    fadeOutStart = fade->GetStartTime();
+    LogPrintf(1, 0, "      ClipFadeOutStartTime %lld\n", static_cast<long long>(fadeOutStart));
+    LogPrintf(1, 0, "      ClipFadeOutEndTime %lld\n", static_cast<long long>(fade->GetEndTime()));
+  }
+  ClipGain cg = ReadClipGain(ctx, clip);
+  if (fadeOutStart > duration) fadeOutStart = duration;
+
+  // The record step.
+  eventRecord& rec = ctx.templateRecord;
+  rec.nBitsPerSample = static_cast<std::uint16_t>(ctx.bitDepth);
+  rec.nNumChannels = ts.channels;
+  rec.szMediaFileName[0] = '\0';
+  auto found = ctx.fileIndexById.find(fileId);
+  vesp::Ref<vesp::SourceFile> source;
+  if (found != ctx.fileIndexById.end()) source = Hold(ctx.session->GetSourceFile(found->second));
+  if (!source) {
+    ctx.AddError(kErrInvalidFileId);
+    LogPrintf(1, 0, "Invalid FileID=%d in sequence clipName=%s", fileId, clipName.c_str());
+    return false;
+  }
+  const std::string fullPath = HostPathText(source->GetPath());
+  const std::int64_t fileSamples = source->GetSampleCount();
+  std::string fileName;
+  SplitPath(fullPath, &fileName, nullptr);
+
+  for (std::int64_t v : {inPoint, duration, start, fadeInEnd - fadeInStart, duration - fadeOutStart}) {
+    if (!FitsPosition(v) || !FitsCount(fileSamples)) {
+      std::string line;
+      FormatString(line, "Clip %d \"%s\" on track \"%s\" has positions or lengths beyond what an OMF file can hold.",
+                   c, clipName.c_str(), ts.name.c_str());
+      StopFatal(ctx, line);
+      return false;
+    }
+  }
+  CopyRecordText(rec.szMediaLocator, fullPath.c_str(), "szMediaLocator");
+  rec.nFileSamples = rec.nMediaLength = static_cast<std::int32_t>(fileSamples);
+  rec.nFileType = !fullPath.empty() && fullPath.back() == 'v' ? 0 : 3;
+  std::string recordName = clipName;
+  if (!IsPlainName(recordName)) FormatString(recordName, "Clip %d", c);
+  CopyRecordText(rec.szClipName, recordName.c_str(), "szClipName");
+  rec.nClipID = ++ctx.clipNumber;
+
+  const auto rampUp = static_cast<std::int32_t>(fadeInEnd - fadeInStart);
+  const auto rampDown = static_cast<std::int32_t>(duration - fadeOutStart);
+  rec.nRampUpLength = rampUp;
+  rec.nRampUpHalfLength = static_cast<std::int32_t>(static_cast<float>(rampUp) / 2.0f);
+  rec.nRampDownLength = rampDown;
+  rec.nRampDownHalfLength = static_cast<std::int32_t>(static_cast<float>(rampDown) / 2.0f);
+  const auto start32 = static_cast<std::int32_t>(start);
+  const auto duration32 = static_cast<std::int32_t>(duration);
+  const auto inPoint32 = static_cast<std::int32_t>(inPoint);
+  rec.nEditPoint = start32 + rampUp - rec.nRampUpHalfLength;
+  rec.nLength = duration32 - (rampUp - rec.nRampUpHalfLength) - (rampDown - rec.nRampDownHalfLength);
+  rec.nDatasetOffset = inPoint32 + rampUp - rec.nRampUpHalfLength;
+  rec.fStartGain = rec.fClipGain = rec.fChannelGain = cg.gain;
+
+  ctx.channelTable = ChannelFileTable{};
+  ctx.channelTable.count = 1;
+  const std::string tableName = CutText(fileName, sizeof ctx.channelTable.name[0] - 1);
+  std::memcpy(ctx.channelTable.name[0], tableName.c_str(), tableName.size() + 1);
+  ctx.channelTable.gain[0] = cg.gain;
+
+  // Joins and fix-ups.
+  if (fadeInStart == 1) rec.nRampDownHalfLength += 1;
+  if (std::uint64_t{static_cast<std::uint32_t>(duration32)} > std::uint64_t{static_cast<std::uint32_t>(rec.nFileSamples)} + 1) {
+    ctx.AddWarning(kWarnSourceSamples);
+    ctx.AddWarning(kWarnLongClip);
+    LogPrintf(1, 0, "ERROR: Clip length=%u is longer than file length=%u", static_cast<unsigned>(duration32),
+              static_cast<unsigned>(rec.nFileSamples));
+    LogPrintf(1, 0, "This OMF might not import properly into ProTools.");
+  }
+  const std::int32_t joinAt = rec.nEditPoint + rec.nRampUpHalfLength;
+  if (joinAt != ts.runningEnd && joinAt == ts.runningEnd - 1) rec.nEditPoint += 1;
+  const std::int32_t halves = rec.nRampDownHalfLength + rec.nRampUpHalfLength;
+  const std::int32_t advance = static_cast<std::uint32_t>(rec.nLength) >= static_cast<std::uint32_t>(halves)
+                                   ? rec.nLength - halves + rec.nRampDownLength
+                                   : rec.nRampDownLength;
+  const std::int32_t sourceStart = rec.nDatasetOffset - rec.nRampUpLength + rec.nRampUpHalfLength;
+  if (sourceStart == -1) {
+    rec.nRampUpHalfLength += 1;
+  } else if (sourceStart == -2) {
+    rec.nRampUpHalfLength += 2;
+  } else if (sourceStart < -2) {
+    const std::int32_t eventStart = rec.nEditPoint - rec.nRampUpLength + rec.nRampUpHalfLength;
+    rec.nRampUpLength = rec.nRampUpHalfLength;
+    rec.nEditPoint += rec.nRampUpHalfLength;
+    LogBogusEvent(ctx, ts, eventStart, sourceStart);
+  }
+  ts.runningEnd += advance;
+
+  CMList<varyValues> gainPoints;
+  if (cg.firstParameterKeyCount >= 1 && cg.volumeKeys) {
+    const std::int32_t keys = cg.volumeKeys->GetCount();
+    for (std::int32_t k = 0; k < keys; ++k) {
+      float v = 0.0f;
+      std::int64_t pos = 0;
+      cg.volumeKeys->GetKeyframe(k, &v, &pos);
+      const float g = std::min(ctx.session->ConvertKeyframeValue(v), kMaxGain);
+      if (pos < inPoint) continue;
+      if (pos > inPoint + duration) {
+        gainPoints.AddTail({static_cast<std::int32_t>(fadeOutStart - 1), g});
+        break;
+      }
+      if (gainPoints.count == 0 && pos > inPoint) gainPoints.AddTail({0, g});
+      gainPoints.AddTail({static_cast<std::int32_t>(pos - inPoint), g});
+      if (pos == inPoint + duration) break;
+    }
+  }
+  CMList<varyValues> panPoints;
+  if (ts.panKeyCount != 0 && ts.panKeys) {
+    bool taken = false;
+    for (std::int32_t k = 0; k < ts.panKeyCount; ++k) {
+      float v = 0.0f;
+      std::int64_t pos = 0;
+      ts.panKeys->GetKeyframe(k, &v, &pos);
+      if (pos < start || pos > start + duration) continue;
+      if (!taken && pos > start) panPoints.AddTail({0, 1.0f - v});
+      panPoints.AddTail({static_cast<std::int32_t>(pos - start), 1.0f - v});
+      taken = true;
+    }
+  }
+  rec.gainList.RemoveAll();
+  rec.gainList.CopyFrom(gainPoints);
+  rec.panList.RemoveAll();
+  rec.panList.CopyFrom(panPoints);
+  AddClipToOmf(ctx.base.get(), &rec, ts.pan, &ctx.channelTable);
+  return true;
+}
+
+// One track: false stops the export.
+bool ExportOneTrack(ExportContext& ctx, std::int32_t t) {
+  LogPrintf(1, 0, "AudioTrackCount %d\n", t);
+  vesp::Ref<vesp::ExportTrack> track = Hold(ctx.session->GetTrack(t));
+  if (!track) {
+    LogPrintf(1, 0, "\n");
+    return true;
+  }
+  TrackState ts;
+  const std::int32_t kind = track->GetKind();
+  ts.name = CutText(HostDisplayText(track->GetName()), 255);
+  LogPrintf(1, 0, "   TrackName %s\n", ts.name.c_str());
+  const std::int32_t channels = track->GetChannelCount();
+  LogPrintf(1, 0, "   trackAutomationMode %d\n", track->GetAutomationMode());
+  const std::int32_t clipCount = track->GetClipCount();
+  vesp::ExportComponent* fader = track->GetTrackComponent();
+  LogPrintf(1, 0, "   TrackParameterCount %d\n", fader ? fader->GetParameterCount() : 0);
+  ReadTrackPan(*track, ts);
+  if (kind != 1) {
+    LogPrintf(1, 0, "\n");
+    return true;
+  }
+  if (channels > kMaxTrackChannels) {
+    ctx.AddWarning(kWarnFatal);
+    LogPrintf(1, 0, "Track %s has %d channels; at most 16 are supported.", ts.name.c_str(), channels);
+    return false;
+  }
+  ts.channels = static_cast<std::int16_t>(channels < 0 ? 0 : channels);
+  std::string name = ts.name;
+  if (!IsPlainName(name)) FormatString(name, "Audio %d", t + 1);
+  NewOmfTrack(ctx.base.get(), name.c_str(), ts.channels, 1.0f, ts.pan);
+  for (std::int32_t c = 0; c < clipCount; ++c) {
+    vesp::Ref<vesp::ExportClip> clip = Hold(track->GetClip(c));
+    if (!clip) continue;
+    if (!ExportOneClip(ctx, ts, *clip, c)) return false;
+  }
+  AddTrackToOmf(ctx.base.get());
+  LogPrintf(1, 0, "\n");
+  return true;
+}
+
+// Deletes the sources the file now holds completely; every other source stays, named once.
+void DeleteEmbeddedSources(ExportContext& ctx) {
+  const std::set<std::string> embedded(ctx.base->m_embeddedSourcePaths.begin(), ctx.base->m_embeddedSourcePaths.end());
+  std::string kept;
+  const std::int32_t count = ctx.session->GetSourceFileCount();
+  for (std::int32_t i = 0; i < count; ++i) {
+    vesp::Ref<vesp::SourceFile> file = Hold(ctx.session->GetSourceFile(i));
+    if (!file) continue;
+    const std::string path = HostPathText(file->GetPath());
+    if (embedded.count(path)) {
+      DeleteFile(path.c_str());
+    } else {
+      if (!kept.empty()) kept += "; ";
+      kept += path;
+    }
+  }
+  if (!kept.empty()) {
+    std::string line = "Source files kept because the OMF file does not hold all of their audio: " + kept;
+    LogPrintf(1, 0, "%s", line.c_str());
+    ctx.AddWarningText(line);
+  }
+}
+
+}  // namespace
+
+bool WalkAndExport(ExportContext& ctx) {
+  const std::int32_t tracks = ctx.session->GetTrackCount();
+  for (std::int32_t t = 0; t < tracks; ++t) {
+    if (!ExportOneTrack(ctx, t)) return false;
+  }
+  LogPrintf(1, 0, "\n");
+  const int result = StartOmfExport(ctx.progress.get(), static_cast<std::uint32_t>(tracks), ctx.base.get());
+  if (result == 0 && ctx.session->GetEmbedMedia()) DeleteEmbeddedSources(ctx);
+  return result == 0;
+}

@@ -1,0 +1,103 @@
+// The export's test of one source file against the session's bit depth and sample needs.
+#include <cstring>
+
+#include "Kelvane/AIFformat.h"
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "plugin/ExportDriver.h"
+
+namespace {
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+void RefuseOpen(ExportContext& ctx, const std::string& path) {
+  ctx.AddError(kErrCannotOpen);
+  LogPrintf(1, 0, "Can not open Required file=%s", path.c_str());
+}
+
+void RefuseBitDepth(ExportContext& ctx, const std::string& path, int fileBits) {
+  ctx.AddError(kErrFileBitDepth);
+  LogPrintf(1, 0, "File bit depth does not match sequences file=%s", path.c_str());
+  LogPrintf(1, 0, "sequenceBitsPerSample=%d  fileBitsPerSample=%d", ctx.bitDepth, fileBits);
+  LogPrintf(1, 0, "ProTools will not load/link the files if the sizes do not match.");
+}
+
+void RefuseSamples(ExportContext& ctx, const std::string& path, std::int64_t needed, std::int32_t fileSamples) {
+  ctx.AddWarning(kWarnSourceSamples);
+  LogPrintf(1, 0, "File samples do not match required samples file=%s", path.c_str());
+  LogPrintf(1, 0, "thisFileNeededSamples=%lld  thisfileTotalSamples=%d", static_cast<long long>(needed), fileSamples);
+  LogPrintf(1, 0, "ProTools will not load/link the files if the sizes do not match.");
+}
+
+// The WAVE header test. Chunks are looked for only within the bytes actually read.
+bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed) {
+  FileHandle h = OpenExistingFile(path.c_str());
+  if (h == kInvalidFileHandle) {
+    RefuseOpen(ctx, path);
+    return false;
+  }
+  unsigned char head[256] = {};
+  std::uint32_t got = 0;
+  if (!ReadFileChecked(h, head, sizeof head, &got)) got = 0;
+  auto chunkFits = [&](std::uint64_t at, std::uint64_t bytes) { return at + bytes <= got; };
+  bool ok = true;
+  [&] {
+    if (!chunkFits(0, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return;
+    std::uint64_t fmt = 12;
+    if (!chunkFits(fmt, 8)) return;
+    if (std::memcmp(head + fmt, "fmt ", 4) != 0) {
+      fmt = 20 + std::uint64_t{Le32(head + 16)};
+      if (!chunkFits(fmt, 8) || std::memcmp(head + fmt, "fmt ", 4) != 0) return;
+    }
+    if (!chunkFits(fmt, 24)) return;
+    const std::uint16_t blockAlign = Le16(head + fmt + 20);
+    const std::uint16_t bits = Le16(head + fmt + 22);
+    if (bits != ctx.bitDepth) {
+      RefuseBitDepth(ctx, path, bits);
+      ok = false;
+      return;
+    }
+    const std::uint64_t data = fmt + 8 + Le32(head + fmt + 4);
+    if (!chunkFits(data, 8) || std::memcmp(head + data, "data", 4) != 0) return;
+    if (blockAlign == 0) return;  // no sample count can be formed; accepted untested
+    const auto fileSamples = static_cast<std::int32_t>(Le32(head + data + 4) / blockAlign);
+    if (needed < fileSamples) {
+      RefuseSamples(ctx, path, needed, fileSamples);
+      ok = false;
+    }
+  }();
+  CloseFileChecked(h);
+  return ok;
+}
+
+bool CheckAiff(ExportContext& ctx, const std::string& path, std::int64_t needed) {
+  CAIFFormat* reader = OpenAIFFfile(path.c_str());
+  if (!reader) {
+    RefuseOpen(ctx, path);
+    return false;
+  }
+  const auto total = static_cast<std::int32_t>(reader->nTotalSamples);
+  const int bits = reader->nBitsPerSample;
+  reader->Close();
+  delete reader;
+  if (needed < total) {
+    RefuseSamples(ctx, path, needed, total);
+    return false;
+  }
+  if (bits != ctx.bitDepth) {
+    RefuseBitDepth(ctx, path, bits);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckSourceFile(ExportContext& ctx, const std::string& path, std::int64_t neededSamples) {
+  if (!path.empty() && path.back() == 'v') return CheckWave(ctx, path, neededSamples);
+  return CheckAiff(ctx, path, neededSamples);
+}
