@@ -271,7 +271,7 @@ std::uint32_t CAIFFormat::Open() {
     LogPrintf(1, 0, "Path of an AIFF file longer than %u bytes refused", static_cast<unsigned>(sizeof m_szFullPath - 1));
     return kAifFailure;
   }
-  assert(*m_szFullPath != '\0');
+  assert(*m_szFullPath!='\0');
   assert(m_pAIFFile);
   if (!m_pAIFFile || *m_szFullPath == '\0' || bValid) return kAifFailure;
   if (!m_pAIFFile->OpenExisting()) return kAifFailure;

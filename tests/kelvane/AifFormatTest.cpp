@@ -237,6 +237,39 @@ TEST(AifFormat, CreationRefusals) {
   EXPECT_EQ(OpenAIFFfile(dir.File("missing.aif").c_str()), nullptr);
 }
 
+TEST(AifFormat, PositionsBeyond2And4GiBAreReached) {
+  LogCapture log;
+  TempDir dir;
+  std::string path = dir.File("large.aif");
+  const std::uint32_t samples = (0xFFFFFFFFu - 78) / 3;  // the largest 24-bit sound a header can describe
+  mediaMetrics m = Metrics(samples, 24, 1, 48000);
+  struct Placed {
+    std::uint32_t index;
+    std::string bytes;
+  };
+  // Just past 2^31 and past 2^32 bytes, and the last sample; a 32-bit position would wrap into the header.
+  const Placed placed[] = {{0x2AAAAAABu, "\x01\x02\x03"}, {0x55555500u, "\x04\x05\x06"}, {samples - 1, "\x07\x08\x09"}};
+  {
+    AifPtr f(CreateAIFFfile(path.c_str(), &m));
+    ASSERT_TRUE(f);
+    for (const auto& p : placed) ASSERT_EQ(f->WriteSamples(1, p.bytes.data(), p.index), kAifOk) << p.index;
+  }
+  AifPtr f(OpenAIFFfile(path.c_str()));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->nTotalSamples, samples);
+  for (const auto& p : placed) {
+    char got[6] = {};
+    std::uint32_t read = 0;
+    ASSERT_EQ(f->ReadSamples(2, got, p.index, &read), kAifOk) << p.index;
+    EXPECT_EQ(read, p.index == samples - 1 ? 1u : 2u) << p.index;
+    EXPECT_EQ(std::string(got, 3), p.bytes) << p.index;
+  }
+  char header[4] = {};
+  std::uint32_t read = 0;
+  ASSERT_EQ(f->m_pAIFFile->ReadBytesAt(0, header, 4, &read), kAifOk);
+  EXPECT_EQ(std::string(header, 4), "FORM");
+}
+
 TEST(AifFormat, ExtendedNumbers) {
   struct Case {
     double value;
