@@ -270,6 +270,20 @@ TEST(AifFormat, PositionsBeyond2And4GiBAreReached) {
   EXPECT_EQ(std::string(header, 4), "FORM");
 }
 
+#if GTEST_HAS_DEATH_TEST && !defined(NDEBUG) && !defined(_WIN32)
+TEST(AifFormatDeath, MissingArgumentsAreAssertionFailures) {
+  TempDir dir;
+  mediaMetrics m = Metrics(10, 16, 1, 44100);
+  EXPECT_DEATH(CreateAIFFfile(nullptr, &m), "lpszFullPath");
+  EXPECT_DEATH(CreateAIFFfile(dir.File("a.aif").c_str(), nullptr), "pinfo");
+  EXPECT_DEATH(OpenAIFFfile(nullptr), "lpszFullPath");
+  EXPECT_DEATH(CAIFFormat("").Open(), "m_szFullPath");
+  AifPtr f(CreateAIFFfile(dir.File("a.aif").c_str(), &m));
+  ASSERT_TRUE(f);
+  EXPECT_DEATH(f->WriteSamples(1, nullptr, 0), "pIObuff");
+}
+#endif
+
 TEST(AifFormat, ExtendedNumbers) {
   struct Case {
     double value;

@@ -247,6 +247,16 @@ TEST(SessionDescription, ExportWithoutWriterFailsAndSaysWhy) {
   EXPECT_NE(log.LogText().find("Session 1"), std::string::npos);
 }
 
+#if GTEST_HAS_DEATH_TEST && !defined(NDEBUG) && !defined(_WIN32)
+TEST(SessionDescriptionDeath, NullEventsAreAssertionFailures) {
+  CKvOmfTrack track;
+  CKvOmfEvent event;
+  EXPECT_DEATH(track.AddEvent(nullptr), "pEvent");
+  EXPECT_DEATH(CKvOmfEvent copy(nullptr), "pEvent");
+  EXPECT_DEATH(event.CopyFrom(nullptr), "pEvent");
+}
+#endif
+
 struct CutCase {
   const char* name;
   std::string text;
