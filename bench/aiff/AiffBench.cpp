@@ -126,7 +126,8 @@ struct Totals {
     state.counters["aiff_s"] = benchmark::Counter(aiff, benchmark::Counter::kAvgIterations);
     state.counters["plain_s"] = benchmark::Counter(plain, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = aiff / plain;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::uint64_t{kTotalSamples} * kBytesPerSample));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * std::uint64_t{kTotalSamples} * kBytesPerSample));
   }
 };
 

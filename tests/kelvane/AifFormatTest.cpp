@@ -70,11 +70,10 @@ TEST(AifFormat, WritesTheFixedAifcHeader) {
   }
   std::string file = ReadWholeFile(path);
   ASSERT_EQ(file.size(), 90u);  // the header is not rewritten: only what was written is there
-  std::string expected = std::string("FORM") + Be32(176400 + 78) + "AIFCFVER" + Be32(4) + Be32(0xA2805140u) + "COMM" +
-                         Be32(38) + aif::Be16(2) + Be32(44100) + aif::Be16(16) +
-                         std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10) + "NONE" +
-                         std::string("\x0Eno compression\0", 16) + "SSND" + Be32(176400 + 8) + Be32(0) + Be32(0) +
-                         "\x12\x34\x56\x78";
+  std::string expected =
+      std::string("FORM") + Be32(176400 + 78) + "AIFCFVER" + Be32(4) + Be32(0xA2805140u) + "COMM" + Be32(38) +
+      aif::Be16(2) + Be32(44100) + aif::Be16(16) + std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10) + "NONE" +
+      std::string("\x0Eno compression\0", 16) + "SSND" + Be32(176400 + 8) + Be32(0) + Be32(0) + "\x12\x34\x56\x78";
   EXPECT_EQ(Hex(file), Hex(expected));
   EXPECT_EQ(Hex(file.substr(4, 4)), "00 02 B1 5E");
   EXPECT_EQ(Hex(file.substr(34, 4)), "00 00 AC 44");

@@ -107,14 +107,14 @@ TEST_F(AifSox, SoxReadsWhatWeWrite) {
     delete file;
 
     bool ok = false;
-    const std::string info = RunCommand("sox --i -r " + Quote(path) + " && sox --i -c " + Quote(path) + " && sox --i -b " +
-                                     Quote(path) + " && sox --i -s " + Quote(path),
-                                 &ok);
+    const std::string info = RunCommand("sox --i -r " + Quote(path) + " && sox --i -c " + Quote(path) +
+                                            " && sox --i -b " + Quote(path) + " && sox --i -s " + Quote(path),
+                                        &ok);
     ASSERT_TRUE(ok) << info;
-    EXPECT_EQ(info, std::to_string(f.rate) + "\n" + std::to_string(f.channels) + "\n" + std::to_string(f.bits) +
-                        "\n" + std::to_string(frames) + "\n");
-    const std::string raw =
-        RunCommand("sox -D " + Quote(path) + " -t raw -e signed -b " + std::to_string(f.bits) + " -L - 2>/dev/null", &ok);
+    EXPECT_EQ(info, std::to_string(f.rate) + "\n" + std::to_string(f.channels) + "\n" + std::to_string(f.bits) + "\n" +
+                        std::to_string(frames) + "\n");
+    const std::string raw = RunCommand(
+        "sox -D " + Quote(path) + " -t raw -e signed -b " + std::to_string(f.bits) + " -L - 2>/dev/null", &ok);
     ASSERT_TRUE(ok);
     EXPECT_TRUE(raw == SwapEachSample(data, width)) << "sox read " << raw.size() << " bytes";
   }
@@ -127,13 +127,13 @@ TEST_F(AifSox, WeReadWhatSoxWrites) {
       const std::string path = dir.File(std::string("sox.") + extension);
       bool ok = false;
       // Channels of different pitch, so a channel swap shows.
-      std::string made = RunCommand("sox -D -n -r " + std::to_string(f.rate) + " -b " + std::to_string(f.bits) + " -c " +
-                                 std::to_string(f.channels) + " " + Quote(path) +
-                                 " synth 0.05 sine 440 sine 1250 gain -3 2>&1",
-                             &ok);
+      std::string made =
+          RunCommand("sox -D -n -r " + std::to_string(f.rate) + " -b " + std::to_string(f.bits) + " -c " +
+                         std::to_string(f.channels) + " " + Quote(path) + " synth 0.05 sine 440 sine 1250 gain -3 2>&1",
+                     &ok);
       ASSERT_TRUE(ok) << made;
-      const std::string expected =
-          RunCommand("sox -D " + Quote(path) + " -t raw -e signed -b " + std::to_string(f.bits) + " -B - 2>/dev/null", &ok);
+      const std::string expected = RunCommand(
+          "sox -D " + Quote(path) + " -t raw -e signed -b " + std::to_string(f.bits) + " -B - 2>/dev/null", &ok);
       ASSERT_TRUE(ok);
       ASSERT_FALSE(expected.empty());
 

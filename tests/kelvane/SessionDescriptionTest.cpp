@@ -96,8 +96,7 @@ TEST(SessionDescription, Defaults) {
   EXPECT_EQ(r.nFileType, 0);
   EXPECT_EQ(r.nBitsPerSample, 0);
   EXPECT_EQ(r.nEditPoint | r.nLength | r.nRampUpLength | r.nRampUpHalfLength | r.nRampDownLength |
-                r.nRampDownHalfLength | r.nDatasetOffset | r.nNumChannels | r.nClipID | r.nFileSamples |
-                r.nMediaLength,
+                r.nRampDownHalfLength | r.nDatasetOffset | r.nNumChannels | r.nClipID | r.nFileSamples | r.nMediaLength,
             0);
   EXPECT_EQ(r.fStartGain, 1.0f);
   EXPECT_EQ(r.fClipGain, 1.0f);
