@@ -206,7 +206,8 @@ std::uint32_t CAIFFormat::InitWrite(const char* path, const mediaMetrics* metric
   std::uint16_t channels = static_cast<std::uint16_t>(metrics->nChannels & 0xFFFFu);
   if (metrics->nBitsPerSample == 0 || metrics->nSampleRate == 0 || channels == 0) return kAifFailure;
   if (std::strlen(path) >= sizeof m_szFullPath) {
-    LogPrintf(1, 0, "Path of an AIFF file longer than %u bytes refused", static_cast<unsigned>(sizeof m_szFullPath - 1));
+    LogPrintf(1, 0, "Path of an AIFF file longer than %u bytes refused",
+              static_cast<unsigned>(sizeof m_szFullPath - 1));
     return kAifFailure;
   }
   // Every size field of the header is 32 bits: a sound that does not fit is refused, not wrapped.
@@ -268,7 +269,8 @@ std::uint32_t CAIFFormat::WriteHeader() {
 
 std::uint32_t CAIFFormat::Open() {
   if (m_bPathTooLong) {
-    LogPrintf(1, 0, "Path of an AIFF file longer than %u bytes refused", static_cast<unsigned>(sizeof m_szFullPath - 1));
+    LogPrintf(1, 0, "Path of an AIFF file longer than %u bytes refused",
+              static_cast<unsigned>(sizeof m_szFullPath - 1));
     return kAifFailure;
   }
   assert(*m_szFullPath != '\0');
@@ -381,7 +383,7 @@ std::uint32_t CAIFFormat::WriteSamples(std::uint32_t count, const void* pIObuff,
     return kAifFailure;
   }
   return AifFailed(m_pAIFFile->WriteBytesAt(position, pIObuff, static_cast<std::uint32_t>(bytes))) ? kAifFailure
-                                                                                                    : kAifOk;
+                                                                                                   : kAifOk;
 }
 
 std::uint32_t CAIFFormat::ReadSamples(std::uint32_t count, void* buffer, std::uint32_t index,
@@ -389,8 +391,7 @@ std::uint32_t CAIFFormat::ReadSamples(std::uint32_t count, void* buffer, std::ui
   std::uint32_t ignored = 0;
   if (!samplesRead) samplesRead = &ignored;
   *samplesRead = 0;
-  if (!buffer || !m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile || BytesPerSample() == 0)
-    return kAifFailure;
+  if (!buffer || !m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile || BytesPerSample() == 0) return kAifFailure;
   const std::uint32_t bytesPerSample = BytesPerSample();
   const std::uint64_t position = nDataOffset + std::uint64_t{index} * bytesPerSample;
   std::uint64_t bytes = std::uint64_t{count} * bytesPerSample;

@@ -70,11 +70,10 @@ TEST(AifFormat, WritesTheFixedAifcHeader) {
   }
   std::string file = ReadWholeFile(path);
   ASSERT_EQ(file.size(), 90u);  // the header is not rewritten: only what was written is there
-  std::string expected = std::string("FORM") + Be32(176400 + 78) + "AIFCFVER" + Be32(4) + Be32(0xA2805140u) + "COMM" +
-                         Be32(38) + aif::Be16(2) + Be32(44100) + aif::Be16(16) +
-                         std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10) + "NONE" +
-                         std::string("\x0Eno compression\0", 16) + "SSND" + Be32(176400 + 8) + Be32(0) + Be32(0) +
-                         "\x12\x34\x56\x78";
+  std::string expected =
+      std::string("FORM") + Be32(176400 + 78) + "AIFCFVER" + Be32(4) + Be32(0xA2805140u) + "COMM" + Be32(38) +
+      aif::Be16(2) + Be32(44100) + aif::Be16(16) + std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10) + "NONE" +
+      std::string("\x0Eno compression\0", 16) + "SSND" + Be32(176400 + 8) + Be32(0) + Be32(0) + "\x12\x34\x56\x78";
   EXPECT_EQ(Hex(file), Hex(expected));
   EXPECT_EQ(Hex(file.substr(4, 4)), "00 02 B1 5E");
   EXPECT_EQ(Hex(file.substr(34, 4)), "00 00 AC 44");
@@ -236,6 +235,53 @@ TEST(AifFormat, CreationRefusals) {
   EXPECT_EQ(CreateAIFFfile(dir.File("no-such-folder/x.aif").c_str(), &largest), nullptr);
   EXPECT_EQ(OpenAIFFfile(dir.File("missing.aif").c_str()), nullptr);
 }
+
+TEST(AifFormat, PositionsBeyond2And4GiBAreReached) {
+  LogCapture log;
+  TempDir dir;
+  std::string path = dir.File("large.aif");
+  const std::uint32_t samples = (0xFFFFFFFFu - 78) / 3;  // the largest 24-bit sound a header can describe
+  mediaMetrics m = Metrics(samples, 24, 1, 48000);
+  struct Placed {
+    std::uint32_t index;
+    std::string bytes;
+  };
+  // Just past 2^31 and past 2^32 bytes, and the last sample; a 32-bit position would wrap into the header.
+  const Placed placed[] = {{0x2AAAAAABu, "\x01\x02\x03"}, {0x55555500u, "\x04\x05\x06"}, {samples - 1, "\x07\x08\x09"}};
+  {
+    AifPtr f(CreateAIFFfile(path.c_str(), &m));
+    ASSERT_TRUE(f);
+    for (const auto& p : placed) ASSERT_EQ(f->WriteSamples(1, p.bytes.data(), p.index), kAifOk) << p.index;
+  }
+  AifPtr f(OpenAIFFfile(path.c_str()));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->nTotalSamples, samples);
+  for (const auto& p : placed) {
+    char got[6] = {};
+    std::uint32_t read = 0;
+    ASSERT_EQ(f->ReadSamples(2, got, p.index, &read), kAifOk) << p.index;
+    EXPECT_EQ(read, p.index == samples - 1 ? 1u : 2u) << p.index;
+    EXPECT_EQ(std::string(got, 3), p.bytes) << p.index;
+  }
+  char header[4] = {};
+  std::uint32_t read = 0;
+  ASSERT_EQ(f->m_pAIFFile->ReadBytesAt(0, header, 4, &read), kAifOk);
+  EXPECT_EQ(std::string(header, 4), "FORM");
+}
+
+#if GTEST_HAS_DEATH_TEST && !defined(NDEBUG) && !defined(_WIN32)
+TEST(AifFormatDeath, MissingArgumentsAreAssertionFailures) {
+  TempDir dir;
+  mediaMetrics m = Metrics(10, 16, 1, 44100);
+  EXPECT_DEATH(CreateAIFFfile(nullptr, &m), "lpszFullPath");
+  EXPECT_DEATH(CreateAIFFfile(dir.File("a.aif").c_str(), nullptr), "pinfo");
+  EXPECT_DEATH(OpenAIFFfile(nullptr), "lpszFullPath");
+  EXPECT_DEATH(CAIFFormat("").Open(), "m_szFullPath");
+  AifPtr f(CreateAIFFfile(dir.File("a.aif").c_str(), &m));
+  ASSERT_TRUE(f);
+  EXPECT_DEATH(f->WriteSamples(1, nullptr, 0), "pIObuff");
+}
+#endif
 
 TEST(AifFormat, ExtendedNumbers) {
   struct Case {

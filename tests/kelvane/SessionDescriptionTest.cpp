@@ -96,8 +96,7 @@ TEST(SessionDescription, Defaults) {
   EXPECT_EQ(r.nFileType, 0);
   EXPECT_EQ(r.nBitsPerSample, 0);
   EXPECT_EQ(r.nEditPoint | r.nLength | r.nRampUpLength | r.nRampUpHalfLength | r.nRampDownLength |
-                r.nRampDownHalfLength | r.nDatasetOffset | r.nNumChannels | r.nClipID | r.nFileSamples |
-                r.nMediaLength,
+                r.nRampDownHalfLength | r.nDatasetOffset | r.nNumChannels | r.nClipID | r.nFileSamples | r.nMediaLength,
             0);
   EXPECT_EQ(r.fStartGain, 1.0f);
   EXPECT_EQ(r.fClipGain, 1.0f);
@@ -246,6 +245,16 @@ TEST(SessionDescription, ExportWithoutWriterFailsAndSaysWhy) {
   EXPECT_NE(omf.Export(), 0);
   EXPECT_NE(log.LogText().find("Session 1"), std::string::npos);
 }
+
+#if GTEST_HAS_DEATH_TEST && !defined(NDEBUG) && !defined(_WIN32)
+TEST(SessionDescriptionDeath, NullEventsAreAssertionFailures) {
+  CKvOmfTrack track;
+  CKvOmfEvent event;
+  EXPECT_DEATH(track.AddEvent(nullptr), "pEvent");
+  EXPECT_DEATH(CKvOmfEvent copy(nullptr), "pEvent");
+  EXPECT_DEATH(event.CopyFrom(nullptr), "pEvent");
+}
+#endif
 
 struct CutCase {
   const char* name;
