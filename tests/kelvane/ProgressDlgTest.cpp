@@ -4,92 +4,26 @@
 #include <vector>
 
 #include "Kelvane/OmfDllProgressDlg.h"
+#include "refhost/ReferenceHost.h"
 #include "support/LogCapture.h"
 
 namespace {
 
-// A minimal counted host object: the count must come back to 1 when the test is done.
-template <class Base>
-class Counted : public Base {
- public:
-  std::int32_t AddRef() override { return ++refs; }
-  std::int32_t Release() override { return --refs; }
-  std::int32_t refs = 1;
-};
+using refhost::MessageRecord;
 
-struct Message {
-  std::string op;
-  std::int32_t number;
-  std::u16string text;
-  bool operator==(const Message&) const = default;
-};
-
-class FakeMessageList : public Counted<vesp::MessageList> {
- public:
-  void AddError(std::int32_t n) override { messages.push_back({"AddError", n, u""}); }
-  void AddWarning(std::int32_t n) override { messages.push_back({"AddWarning", n, u""}); }
-  void AddWarningText(const char16_t* t) override { messages.push_back({"AddWarningText", 0, t}); }
-  std::vector<Message> messages;
-};
-
-struct Report {
-  std::uint32_t percent, total;
-  std::int32_t number;
-  std::u16string text;
-  bool hasText;
-  bool operator==(const Report&) const = default;
-};
-
-// Answers 1 to every progress report until `stopFrom` reports have been made (0 = never).
-template <class Session>
-class ProgressSessionBase : public Counted<Session> {
- public:
-  vesp::MessageList* GetMessageList() override { return hasList ? &list : nullptr; }
-  std::uint8_t ReportProgress(std::uint32_t percent, std::uint32_t total, std::int32_t number,
-                              const char16_t* text) override {
-    reports.push_back({percent, total, number, text ? text : u"", text != nullptr});
-    if (!answers.empty()) {
-      std::uint8_t a = answers.front();
-      answers.erase(answers.begin());
-      return a;
-    }
-    return stopFrom != 0 && reports.size() >= stopFrom ? 0 : 1;
+// The reference host's sessions for one test; Release/AddRef are counted and audited by it.
+struct Host {
+  Host() : host([](std::uint32_t, vesp::Object*) { return 0; }) {}
+  refhost::ExportSessionObject* Export(refhost::ProgressScript script = {}, bool list = true) {
+    refhost::ExportSessionSpec spec;
+    spec.progress = std::move(script);
+    spec.messageList = list;
+    return host.MakeExportSession(spec);
   }
-  FakeMessageList list;
-  bool hasList = true;
-  std::size_t stopFrom = 0;
-  std::vector<std::uint8_t> answers;
-  std::vector<Report> reports;
-};
-
-class FakeExportSession : public ProgressSessionBase<vesp::ExportSession> {
- public:
-  vesp::String* GetName() override { return nullptr; }
-  std::int32_t GetSampleRate() override { return 48000; }
-  std::int32_t GetBitDepth() override { return 16; }
-  std::int32_t GetSourceFileCount() override { return 0; }
-  vesp::SourceFile* GetSourceFile(std::int32_t) override { return nullptr; }
-  std::int32_t GetTrackCount() override { return 0; }
-  vesp::ExportTrack* GetTrack(std::int32_t) override { return nullptr; }
-  void GetTimeFormat(std::int32_t*, std::int32_t*, std::uint8_t*, std::uint8_t*, std::int32_t*) override {}
-  std::int64_t GetStartOffset() override { return 0; }
-  float ConvertKeyframeValue(float v) override { return v; }
-  bool GetEmbedMedia() override { return false; }
-};
-
-class FakeImportSession : public ProgressSessionBase<vesp::ImportSession> {
- public:
-  void SetDescription(const char16_t*) override {}
-  void SetSampleRate(std::int32_t) override {}
-  void SetChannelMode(std::int32_t) override {}
-  vesp::MediaAsset* CreateMediaAsset(std::int32_t) override { return nullptr; }
-  vesp::ImportTrack* CreateTrack(std::int32_t) override { return nullptr; }
-  void SetTimeFormatState(std::int32_t, std::int32_t, bool, bool, std::int32_t) override {}
-  void CompleteImport(bool, double) override {}
-  void SetStartOffset(std::int64_t) override {}
-  vesp::String* GetAssetFolder() override { return nullptr; }
-  float ConvertGainValue(float v) override { return v; }
-  vesp::String* ResolveFileLocator(const char16_t*) override { return nullptr; }
+  refhost::ImportSessionObject* Import() { return host.MakeImportSession({}); }
+  const std::vector<MessageRecord>& messages() { return host.context().messages(); }
+  const std::vector<refhost::ProgressRecord>& reports() { return host.context().progress(); }
+  refhost::ReferenceHost host;
 };
 
 std::vector<std::string> LogBody(const LogCapture& log) {
@@ -98,34 +32,35 @@ std::vector<std::string> LogBody(const LogCapture& log) {
 }
 
 TEST(ProgressDlg, HoldsOneSessionReferenceForItsLife) {
-  FakeExportSession exportSession;
-  FakeImportSession importSession;
+  Host h;
+  refhost::ExportSessionObject* exportSession = h.Export();
+  refhost::ImportSessionObject* importSession = h.Import();
   {
-    CProgressDlg a(&exportSession);
-    CProgressDlg b(&importSession);
-    EXPECT_EQ(exportSession.refs, 2);
-    EXPECT_EQ(importSession.refs, 2);
+    CProgressDlg a(exportSession);
+    CProgressDlg b(importSession);
+    EXPECT_EQ(exportSession->count(), 2);
+    EXPECT_EQ(importSession->count(), 2);
     a.AddToWarning("x", 3508, 0);
     b.AddToWarning("x", 3508, 0);
-    EXPECT_EQ(exportSession.list.refs, 1);  // the list is held only during the call
+    EXPECT_EQ(exportSession->messageList()->count(), 1);  // the list is held only during the call
   }
-  EXPECT_EQ(exportSession.refs, 1);
-  EXPECT_EQ(importSession.refs, 1);
+  EXPECT_TRUE(h.host.context().TakeAudit(0, nullptr).Clean());
 }
 
 TEST(ProgressDlg, StepPercentIsNotCappedButProgressIs) {
   LogCapture log;
-  FakeExportSession session;
-  CProgressDlg dlg(&session);
+  Host h;
+  CProgressDlg dlg(h.Export());
   EXPECT_EQ(dlg.GetAbort(), 0);
   dlg.ProgressStep();  // total items 0
-  EXPECT_EQ(session.reports.back().percent, 0u);
+  EXPECT_EQ(h.reports().back().percent, 0u);
   EXPECT_EQ(dlg.m_nProgressPercent, 0u);
 
   dlg.SetItemCount(0);
   dlg.SetTotalItems(4);
   for (int i = 0; i < 5; ++i) dlg.ProgressStep();
-  EXPECT_EQ(session.reports.back().percent, 125u);
+  EXPECT_EQ(h.reports().back().percent, 125u);
+  EXPECT_EQ(h.reports().back().total, 100u);
   EXPECT_EQ(dlg.m_nProgressPercent, 99u);
   dlg.Progress(1);
   EXPECT_EQ(dlg.m_nProgressPercent, 125u);
@@ -141,16 +76,20 @@ TEST(ProgressDlg, StepPercentIsNotCappedButProgressIs) {
 
 TEST(ProgressDlg, CaptionsByNumberOrByText) {
   LogCapture log;
-  FakeImportSession session;
-  CProgressDlg dlg(&session);
+  Host h;
+  CProgressDlg dlg(h.Import());
   dlg.SetTotalItems(2);
   dlg.SetCaptionText("ignored", 9);
   dlg.ProgressStep();
   dlg.SetCaptionText("Caf\xC3\xA9 track", 0);
   dlg.ProgressStep();
-  ASSERT_EQ(session.reports.size(), 2u);
-  EXPECT_EQ(session.reports[0], (Report{50, 100, 3400, u"", false}));
-  EXPECT_EQ(session.reports[1], (Report{100, 100, 0, u"Caf\u00E9 track", true}));
+  ASSERT_EQ(h.reports().size(), 2u);
+  EXPECT_EQ(h.reports()[0].percent, 50u);
+  EXPECT_EQ(h.reports()[0].messageNumber, 3400);
+  EXPECT_FALSE(h.reports()[0].text.has_value());
+  EXPECT_EQ(h.reports()[1].percent, 100u);
+  EXPECT_EQ(h.reports()[1].messageNumber, 0);
+  EXPECT_EQ(h.reports()[1].text, "Caf\xC3\xA9 track");  // widened as UTF-8, read back by the host
   EXPECT_EQ(LogBody(log), (std::vector<std::string>{"Checking Media Files \n", "Caf\xC3\xA9 track \n"}));
 }
 
@@ -181,19 +120,28 @@ TEST(ProgressDlg, CaptionTableAndLongCaption) {
 
 TEST(ProgressDlg, CancelFollowsEveryAnswer) {
   LogCapture log;
-  FakeExportSession session;
-  session.answers = {1, 0, 0, 1};
-  CProgressDlg dlg(&session);
+  Host h;
+  refhost::ProgressScript script;
+  script.answers = std::vector<std::int32_t>{1, 0, 0, 1};
+  CProgressDlg dlg(h.Export(script));
   std::vector<int> aborts;
   for (int i = 0; i < 4; ++i) {
     dlg.ProgressStep();
     aborts.push_back(dlg.GetAbort());
   }
   EXPECT_EQ(aborts, (std::vector<int>{0, 1, 1, 0}));
-  dlg.SetAbort(0);
-  session.stopFrom = 5;
-  dlg.ProgressStep();
-  EXPECT_EQ(dlg.GetAbort(), 1);  // SetAbort does not change the host's answer
+
+  Host other;  // reports are counted per host
+  refhost::ProgressScript fromThird;
+  fromThird.stopFromCall = 3;
+  CProgressDlg cancelled(other.Export(fromThird));
+  std::vector<int> later;
+  for (int i = 0; i < 4; ++i) {
+    cancelled.ProgressStep();
+    cancelled.SetAbort(0);  // does not change what the host answered
+    later.push_back(cancelled.GetAbort());
+  }
+  EXPECT_EQ(later, (std::vector<int>{0, 0, 1, 1}));
 
   CProgressDlg nobody;
   nobody.ProgressStep();
@@ -201,36 +149,36 @@ TEST(ProgressDlg, CancelFollowsEveryAnswer) {
 }
 
 TEST(ProgressDlg, WarningNumbersOnEachSide) {
-  FakeExportSession exportSession;
-  FakeImportSession importSession;
-  CProgressDlg onExport(&exportSession);
-  CProgressDlg onImport(&importSession);
+  Host exportHost, importHost;
+  CProgressDlg onExport(exportHost.Export());
+  CProgressDlg onImport(importHost.Import());
   for (CProgressDlg* dlg : {&onExport, &onImport}) {
     dlg->AddToWarning("disk", 0, 112);
     dlg->AddToWarning("disk", 0, 113);
     dlg->AddToWarning("bad", 0, 20);
     dlg->AddToWarning("x", 3508, 0);
-    dlg->AddToWarning("Jos\xE9.wav", 0, 0);
+    dlg->AddToWarning("Jos\xE9.wav", 0, 0);  // an 8-bit name from a file reaches the host as text
   }
-  const std::vector<Message> exportExpected = {
-      {"AddWarning", 3029, u""}, {"AddWarning", 3508, u""}, {"AddWarningText", 0, u"Jos\u00E9.wav"}};
-  const std::vector<Message> importExpected = {{"AddWarning", 3121, u""},
-                                               {"AddWarning", 3122, u""},
-                                               {"AddWarning", 3029, u""},
-                                               {"AddWarning", 3508, u""},
-                                               {"AddWarningText", 0, u"Jos\u00E9.wav"}};
-  EXPECT_EQ(exportSession.list.messages, exportExpected);
-  EXPECT_EQ(importSession.list.messages, importExpected);
+  const std::vector<MessageRecord> exportExpected = {
+      {"AddWarning", 3029, std::nullopt}, {"AddWarning", 3508, std::nullopt}, {"AddWarningText", 0, "Jos\xC3\xA9.wav"}};
+  const std::vector<MessageRecord> importExpected = {{"AddWarning", 3121, std::nullopt},
+                                                     {"AddWarning", 3122, std::nullopt},
+                                                     {"AddWarning", 3029, std::nullopt},
+                                                     {"AddWarning", 3508, std::nullopt},
+                                                     {"AddWarningText", 0, "Jos\xC3\xA9.wav"}};
+  EXPECT_EQ(exportHost.messages(), exportExpected);
+  EXPECT_EQ(importHost.messages(), importExpected);
 
-  exportSession.hasList = false;
-  onExport.AddToWarning("x", 3508, 0);  // no list: nothing, and no crash
-  EXPECT_EQ(exportSession.list.messages.size(), 3u);
+  Host silent;
+  CProgressDlg noList(silent.Export({}, false));
+  noList.AddToWarning("x", 3508, 0);  // no list: nothing, and no crash
+  EXPECT_TRUE(silent.messages().empty());
 }
 
 TEST(ProgressDlg, AddToLogTableWarningsAndLiteralPercent) {
   LogCapture log;
-  FakeExportSession session;
-  CProgressDlg dlg(&session);
+  Host h;
+  CProgressDlg dlg(h.Export());
   dlg.AddToLog("100%s done %d", 0);
   dlg.AddToLog("ignored", 2);
   dlg.AddToLog("ignored", 4);
@@ -240,14 +188,14 @@ TEST(ProgressDlg, AddToLogTableWarningsAndLiteralPercent) {
                                                     "Event Media length is not equal to Actual Media length!",
                                                     "Aborting!", "There was a failure indicated in the export!",
                                                     "own text"}));
-  EXPECT_EQ(session.list.messages,
-            (std::vector<Message>{{"AddWarning", 3507, u""}, {"AddWarning", 3500, u""}}));
+  EXPECT_EQ(h.messages(),
+            (std::vector<MessageRecord>{{"AddWarning", 3507, std::nullopt}, {"AddWarning", 3500, std::nullopt}}));
 }
 
 TEST(ProgressDlg, StatusAndErrorTextsOnlyReachTheLog) {
   LogCapture log;
-  FakeExportSession session;
-  CProgressDlg dlg(&session);
+  Host h;
+  CProgressDlg dlg(h.Export());
   dlg.SetStatusText("ignored", 12);
   dlg.SetStatusText("plain", 15);
   dlg.SetErrorText("ignored", 31);
@@ -259,8 +207,8 @@ TEST(ProgressDlg, StatusAndErrorTextsOnlyReachTheLog) {
                                       "other \n",
                                       "Finished exporting.  Closing files and freeing memory.  This can take a "
                                       "while (up to several minutes).  Please wait. \n"}));
-  EXPECT_TRUE(session.reports.empty());
-  EXPECT_TRUE(session.list.messages.empty());
+  EXPECT_TRUE(h.reports().empty());
+  EXPECT_TRUE(h.messages().empty());
 }
 
 TEST(ProgressDlg, PlainAccessorsAndExports) {
