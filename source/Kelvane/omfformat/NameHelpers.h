@@ -1,0 +1,7 @@
+// Name rules shared by the OMF readers and the import driver.
+#pragma once
+
+#include <cstdint>
+
+// 0 for a character below 32 (every byte from 0x80 up, taken as signed) or one of " * / : < > ? \ |.
+std::int32_t IsValidFileNameChar(signed char c);
