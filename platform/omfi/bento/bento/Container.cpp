@@ -1,0 +1,307 @@
+#include "bento/Container.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bento/Endian.h"
+#include "bento/TocReader.h"
+#include "os/os_services.h"
+
+namespace bento {
+namespace {
+
+// Longer names are not property or type names; the cap keeps a crafted TOC from making us read
+// the same bytes as millions of names.
+constexpr std::uint64_t kMaxNameBytes = 1024;
+
+std::string Num(std::uint64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+Container::Container(std::string name, ErrorHandler handler) : m_name(std::move(name)), m_handler(std::move(handler)) {}
+
+Container::~Container() {
+  if (m_writable && !m_closed) {
+    m_bytes.reset();
+    os::DeleteByName(m_temporary);
+  }
+}
+
+bool Container::Fail(int code, std::initializer_list<std::string> inserts) {
+  m_lastError = code;
+  m_lastErrorText = ExpandErrorText(ContainerErrorTemplate(code), m_name, inserts);
+  if (m_handler) m_handler(code, m_lastErrorText);
+  return false;
+}
+
+std::unique_ptr<Container> Container::OpenFile(const std::string& path, ErrorHandler handler) {
+  auto bytes = OpenFileForRead(path);
+  if (!bytes) {
+    Container failed(path, std::move(handler));
+    failed.Fail(kErrCreate);
+    return nullptr;
+  }
+  return Open(std::move(bytes), path, std::move(handler));
+}
+
+std::unique_ptr<Container> Container::Open(std::unique_ptr<ByteSource> bytes, const std::string& name,
+                                           ErrorHandler handler) {
+  std::unique_ptr<Container> c(new Container(name, std::move(handler)));
+  c->m_bytes = std::move(bytes);
+  if (!c->Load()) return nullptr;
+  return c;
+}
+
+std::uint64_t Container::fileSize() const { return m_writable ? m_end : m_bytes->Size(); }
+
+bool Container::Load() {
+  LabelFailure lf;
+  if (!ReadContainerLabel(*m_bytes, &m_label, &lf)) {
+    m_lastError = lf.code;
+    std::string ins[4];
+    for (std::size_t i = 0; i < lf.inserts.size() && i < 4; ++i) ins[i] = lf.inserts[i];
+    return Fail(lf.code, {ins[0], ins[1], ins[2], ins[3]});
+  }
+  const std::uint64_t size = m_bytes->Size();
+  const std::uint64_t room = size - m_label.LabelBytes();  // the label read proved size >= this
+  if (size < m_label.LabelBytes() || m_label.tocOffset > room || m_label.tocSize > room - m_label.tocOffset)
+    return Fail(kErrTocOutside, {Num(m_label.tocOffset) + "+" + Num(m_label.tocSize)});
+  std::vector<std::uint8_t> toc(static_cast<std::size_t>(m_label.tocSize));
+  if (!m_bytes->ReadExactly(m_label.tocOffset, toc.data(), toc.size())) return Fail(kErrTocRead);
+  TocLayout layout;
+  layout.format = m_label.major == 1 ? 1 : 2;
+  layout.bigEndian = m_label.bigEndian;
+  layout.blockBytes = std::uint64_t{m_label.bufferSize} * 1024;
+  layout.fileSize = size;
+  TocFailure tf;
+  if (!DecodeToc(toc.data(), toc.size(), layout, &m_toc, &tf)) {
+    std::string ins[2];
+    for (std::size_t i = 0; i < tf.inserts.size() && i < 2; ++i) ins[i] = tf.inserts[i];
+    return Fail(tf.code, {ins[0], ins[1]});
+  }
+  toc = {};
+  return MergeRepeatedValues() && ClassifyObjects() && CollectNames();
+}
+
+// Two headers for the same (object, property, type) continue one value.
+bool Container::MergeRepeatedValues() {
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t oi = 0; oi < m_toc.objects.size(); ++oi) {
+    Object& o = m_toc.objects[oi];
+    if (o.valueCount < 2) continue;
+    order.clear();
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) order.push_back(v);
+    auto key = [&](std::uint32_t v) { return std::pair(m_toc.values[v].property, m_toc.values[v].type); };
+    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
+    bool any = false;
+    for (std::size_t i = 1; i < order.size(); ++i) any = any || key(order[i]) == key(order[i - 1]);
+    if (!any) continue;
+    std::vector<bool> dropped(order.size());
+    for (std::size_t i = 1, keep = 0; i < order.size(); ++i) {
+      if (key(order[i]) != key(order[keep])) {
+        keep = i;
+        continue;
+      }
+      Value& into = m_toc.values[order[keep]];
+      Value& from = m_toc.values[order[i]];
+      if (from.firstSegment != kNone) {
+        if (into.size > UINT64_MAX - from.size) return Fail(kErrValueTooLarge, {Num(o.id)});
+        if (into.lastSegment == kNone) into.firstSegment = from.firstSegment;
+        else m_toc.segments[into.lastSegment].next = from.firstSegment;
+        into.lastSegment = from.lastSegment;
+        into.segmentCount += from.segmentCount;
+        into.size += from.size;
+      }
+      from.firstSegment = from.lastSegment = kNone;
+      from.segmentCount = 0;
+      from.size = 0;
+      from.object = kNone;  // unlinked below
+    }
+    std::uint32_t prev = kNone, count = 0;
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
+      if (m_toc.values[v].object == kNone) {
+        if (prev == kNone) o.firstValue = m_toc.values[v].next; else m_toc.values[prev].next = m_toc.values[v].next;
+        continue;
+      }
+      prev = v;
+      ++count;
+    }
+    o.lastValue = prev;
+    o.valueCount = count;
+  }
+  return true;
+}
+
+bool Container::ClassifyObjects() {
+  for (Object& o : m_toc.objects) {
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
+      const Value& val = m_toc.values[v];
+      if (o.id == kTocObjectId && (val.property == kPropTocNewValues || val.property == kPropTocTarget))
+        return Fail(kErrUpdating);
+      if (val.property == kPropPropertyName && (val.type == kTypeAscii7 || val.type == kTypeAscii8))
+        o.kind = ObjectKind::kPropertyDefinition;
+      else if (val.property == kPropTypeName && (val.type == kTypeAscii7 || val.type == kTypeAscii8))
+        o.kind = ObjectKind::kTypeDefinition;
+      else if (val.property == kPropReferences && val.type == kTypeReferenceData && o.valueCount == 1)
+        o.kind = ObjectKind::kReferenceList;
+    }
+  }
+  for (const Value& val : m_toc.values) {
+    if (val.object == kNone || val.referenceList == 0) continue;
+    const std::uint32_t list = m_toc.FindObject(val.referenceList);
+    if (list == kNone || m_toc.objects[list].kind != ObjectKind::kReferenceList ||
+        m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0)
+      return Fail(kErrBadReferences, {Num(val.referenceList)});
+  }
+  return true;
+}
+
+bool Container::CollectNames() {
+  struct Pending {
+    std::uint32_t id;
+    std::size_t offset;
+  };
+  std::vector<Pending> pending;
+  std::uint64_t total = 0;
+  for (std::uint32_t oi = 0; oi < m_toc.objects.size(); ++oi) {
+    const Object& o = m_toc.objects[oi];
+    if (o.kind != ObjectKind::kPropertyDefinition && o.kind != ObjectKind::kTypeDefinition) continue;
+    const PropertyId nameProperty = o.kind == ObjectKind::kPropertyDefinition ? kPropPropertyName : kPropTypeName;
+    std::uint32_t v = m_toc.FindValue(oi, nameProperty, kTypeAscii7);
+    if (v == kNone) v = m_toc.FindValue(oi, nameProperty, kTypeAscii8);
+    const std::uint64_t size = m_toc.values[v].size;
+    if (size == 0 || size > kMaxNameBytes) return Fail(kErrBadName, {Num(o.id), "length " + Num(size)});
+    total += size;
+    if (total > m_bytes->Size()) return Fail(kErrBadName, {Num(o.id), "more name bytes than the file holds"});
+    const std::size_t at = m_nameArena.size();
+    m_nameArena.resize(at + static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    if (!ReadValue(v, 0, m_nameArena.data() + at, static_cast<std::size_t>(size), &got) || got != size)
+      return Fail(kErrRead);
+    if (m_nameArena.back() != '\0') return Fail(kErrBadName, {Num(o.id), "not terminated"});
+    pending.push_back({o.id, at});
+  }
+  for (const Pending& p : pending) {
+    const char* text = m_nameArena.data() + p.offset;
+    if (!m_idOf.emplace(std::string_view(text), p.id).second) return Fail(kErrBadName, {Num(p.id), "duplicate"});
+    m_nameOf.emplace(p.id, text);
+  }
+  for (const Value& val : m_toc.values) {
+    if (val.object == kNone) continue;
+    for (std::uint32_t id : {val.property, val.type})
+      if (id >= kFirstUserId && !m_nameOf.count(id)) return Fail(kErrUndefinedId, {Num(id)});
+  }
+  return true;
+}
+
+std::vector<Segment> Container::ValueSegments(std::uint32_t valueIndex) const {
+  std::vector<Segment> out;
+  for (std::uint32_t s = m_toc.values[valueIndex].firstSegment; s != kNone; s = m_toc.segments[s].next)
+    out.push_back(m_toc.segments[s]);
+  return out;
+}
+
+bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* data, std::size_t size,
+                          std::size_t* got, ValueCursor* cursor) {
+  *got = 0;
+  if (m_closed) return Fail(kErrBadUse, {"read after close"});
+  if (m_writable && !Flush()) return false;
+  const Value& v = m_toc.values[valueIndex];
+  if (offset >= v.size) return true;
+  std::uint32_t s = v.firstSegment;
+  std::uint64_t start = 0;
+  if (cursor && cursor->value == valueIndex && cursor->segment != kNone && cursor->segmentStart <= offset) {
+    s = cursor->segment;
+    start = cursor->segmentStart;
+  }
+  auto* out = static_cast<std::uint8_t*>(data);
+  while (s != kNone && *got < size) {
+    const Segment& seg = m_toc.segments[s];
+    if (offset < start + seg.length) {
+      const std::uint64_t within = offset - start;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(seg.length - within, size - *got));
+      if (seg.immediate) {
+        std::uint8_t imm[8];
+        Store64LE(imm, seg.offset);
+        std::memcpy(out + *got, imm + within, n);
+      } else if (!m_bytes->ReadExactly(seg.offset + within, out + *got, n)) {
+        return Fail(kErrRead);
+      }
+      *got += n;
+      offset += n;
+      if (cursor) *cursor = ValueCursor{valueIndex, s, start};
+    }
+    if (offset >= start + seg.length) {
+      start += seg.length;
+      s = seg.next;
+    }
+  }
+  return true;
+}
+
+const char* Container::GlobalName(std::uint32_t id) const {
+  auto it = m_nameOf.find(id);
+  return it == m_nameOf.end() ? nullptr : it->second;
+}
+
+std::uint32_t Container::FindGlobalName(std::string_view name) const {
+  auto it = m_idOf.find(name);
+  return it == m_idOf.end() ? kNone : it->second;
+}
+
+const std::vector<std::pair<std::uint32_t, ObjectId>>* Container::ReferenceList(ObjectId listId) {
+  auto it = m_referenceLists.find(listId);
+  if (it != m_referenceLists.end()) return &it->second;
+  const std::uint32_t oi = m_toc.FindObject(listId);
+  if (oi == kNone) return nullptr;
+  const std::uint32_t v = m_toc.objects[oi].firstValue;
+  const std::uint64_t size = m_toc.values[v].size;  // checked to be whole records at open
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  if (!ReadValue(v, 0, bytes.data(), bytes.size(), &got) || got != bytes.size()) return nullptr;
+  std::vector<std::pair<std::uint32_t, ObjectId>> list;
+  list.reserve(bytes.size() / 8);
+  for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8)
+    list.emplace_back(Load32(&bytes[i], false), Load32(&bytes[i + 4], m_label.bigEndian));
+  std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  return &m_referenceLists.emplace(listId, std::move(list)).first->second;
+}
+
+bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t key[4], ObjectId* target) {
+  const Value& v = m_toc.values[valueIndex];
+  if (v.referenceList != 0) {
+    const auto* list = ReferenceList(v.referenceList);
+    if (!list) return false;
+    const std::uint32_t k = Load32(key, false);
+    auto it = std::lower_bound(list->begin(), list->end(), k, [](auto& e, std::uint32_t x) { return e.first < x; });
+    if (it != list->end() && it->first == k) {
+      *target = it->second;
+      return true;
+    }
+  }
+  // Without a list entry the key is the object's ID itself, as older containers store it.
+  *target = Load32(key, m_label.bigEndian);
+  return true;
+}
+
+HandleRecord* Container::ObjectHandle(std::uint32_t objectIndex) {
+  auto& slot = m_handles[(std::uint64_t{1} << 32) | objectIndex];
+  if (!slot) slot.reset(new HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0});
+  return slot.get();
+}
+
+HandleRecord* Container::IdHandle(std::uint32_t id) {
+  const std::uint32_t oi = m_toc.FindObject(id);
+  if (oi != kNone) return ObjectHandle(oi);
+  auto& slot = m_handles[(std::uint64_t{2} << 32) | id];
+  if (!slot) slot.reset(new HandleRecord{this, false, id, kNone, 0});
+  return slot.get();
+}
+
+HandleRecord* Container::ValueHandle(std::uint32_t valueIndex) {
+  auto& slot = m_handles[(std::uint64_t{3} << 32) | valueIndex];
+  if (!slot) slot.reset(new HandleRecord{this, true, 0, valueIndex, 0});
+  return slot.get();
+}
+
+}  // namespace bento

@@ -1,0 +1,139 @@
+// The in-memory table of contents: objects, their values and the values' segments, kept in flat
+// arrays linked by index so that a million entries cost a few tens of bytes each.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace bento {
+
+using ObjectId = std::uint32_t;
+using PropertyId = std::uint32_t;
+using TypeId = std::uint32_t;
+
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Standard object, property and type IDs.
+inline constexpr ObjectId kTocObjectId = 1;
+inline constexpr PropertyId kPropTocSeed = 2, kPropTocMinSeed = 3, kPropTocObject = 4, kPropTocContainer = 5,
+                            kPropTocDeleted = 6, kPropTocNewValues = 8, kPropTocTarget = 9;
+inline constexpr TypeId kTypeTocValue = 19;
+inline constexpr TypeId kTypeAscii7 = 21, kTypeAscii8 = 22;
+inline constexpr PropertyId kPropTypeName = 23, kPropPropertyName = 24;
+inline constexpr PropertyId kPropReferences = 31;
+inline constexpr TypeId kTypeReferenceData = 32;
+inline constexpr ObjectId kFirstUserId = 0x00010000;
+
+enum class ObjectKind : std::uint8_t { kApplication, kPropertyDefinition, kTypeDefinition, kReferenceList };
+
+struct Segment {
+  std::uint64_t offset = 0;  // file offset, or the immediate bytes themselves
+  std::uint64_t length = 0;
+  std::uint32_t next = kNone;
+  bool immediate = false;
+};
+
+struct Value {
+  std::uint32_t object = kNone;  // index of the owning object
+  PropertyId property = 0;
+  TypeId type = 0;
+  ObjectId referenceList = 0;  // recording object of the references inside, 0 for none
+  std::uint32_t firstSegment = kNone;
+  std::uint32_t lastSegment = kNone;
+  std::uint32_t segmentCount = 0;
+  std::uint32_t next = kNone;  // next value of the same object
+  std::uint64_t size = 0;
+};
+
+struct Object {
+  ObjectId id = 0;
+  std::uint32_t firstValue = kNone;
+  std::uint32_t lastValue = kNone;
+  std::uint32_t valueCount = 0;
+  ObjectKind kind = ObjectKind::kApplication;
+};
+
+struct TocModel {
+  std::vector<Object> objects;
+  std::vector<Value> values;
+  std::vector<Segment> segments;
+
+  // Index of the object with `id`, kNone when there is none.
+  std::uint32_t FindObject(ObjectId id) const {
+    if (m_sorted) {
+      std::size_t lo = 0, hi = objects.size();
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (objects[mid].id < id) lo = mid + 1; else hi = mid;
+      }
+      return lo < objects.size() && objects[lo].id == id ? static_cast<std::uint32_t>(lo) : kNone;
+    }
+    auto it = m_byId.find(id);
+    return it == m_byId.end() ? kNone : it->second;
+  }
+
+  // The object with `id`, made when it does not exist yet.
+  std::uint32_t ObjectFor(ObjectId id) {
+    if (!objects.empty() && objects.back().id == id) return static_cast<std::uint32_t>(objects.size() - 1);
+    if (std::uint32_t found = FindObject(id); found != kNone) return found;
+    if (m_sorted && !objects.empty() && id < objects.back().id) {
+      m_sorted = false;
+      for (std::uint32_t i = 0; i < objects.size(); ++i) m_byId.emplace(objects[i].id, i);
+    }
+    const auto index = static_cast<std::uint32_t>(objects.size());
+    objects.push_back(Object{id});
+    if (!m_sorted) m_byId.emplace(id, index);
+    return index;
+  }
+
+  std::uint32_t AddValue(std::uint32_t objectIndex, PropertyId property, TypeId type) {
+    const auto index = static_cast<std::uint32_t>(values.size());
+    Value v;
+    v.object = objectIndex;
+    v.property = property;
+    v.type = type;
+    values.push_back(v);
+    Object& o = objects[objectIndex];
+    if (o.lastValue == kNone) o.firstValue = index; else values[o.lastValue].next = index;
+    o.lastValue = index;
+    ++o.valueCount;
+    return index;
+  }
+
+  // False when the value's size would no longer fit 64 bits.
+  bool AddSegment(std::uint32_t valueIndex, const Segment& s) {
+    Value& v = values[valueIndex];
+    if (v.size > UINT64_MAX - s.length) return false;
+    const auto index = static_cast<std::uint32_t>(segments.size());
+    segments.push_back(s);
+    if (v.lastSegment == kNone) v.firstSegment = index; else segments[v.lastSegment].next = index;
+    v.lastSegment = index;
+    ++v.segmentCount;
+    v.size += s.length;
+    return true;
+  }
+
+  // Drops a value's segments (their bytes stay where they are in the file).
+  void ClearSegments(std::uint32_t valueIndex) {
+    Value& v = values[valueIndex];
+    v.firstSegment = v.lastSegment = kNone;
+    v.segmentCount = 0;
+    v.size = 0;
+  }
+
+  std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
+    for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = values[v].next)
+      if (values[v].property == property && values[v].type == type) return v;
+    return kNone;
+  }
+
+  // After reading: the objects in ascending ID order become searchable by binary search.
+  bool sorted() const { return m_sorted; }
+
+ private:
+  bool m_sorted = true;
+  std::unordered_map<ObjectId, std::uint32_t> m_byId;
+};
+
+}  // namespace bento

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "BentoTestSupport.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::size_t FilesIn(const std::string& folder) {
+  std::size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::u8path(folder))) n += e.is_regular_file();
+  return n;
+}
+
+TEST(ContainerWrite, TargetIsReplacedOnlyByASuccessfulClose) {
+  TempDir dir;
+  const std::string target = dir.File("out.omf");
+  ASSERT_TRUE(WriteWholeFile(target, "earlier file"));
+  {
+    auto c = bento::Container::Create(target, bento::kLabelFlagsLittleEndian, nullptr);
+    ASSERT_TRUE(c);
+    const bento::ObjectId o = c->NewObject();
+    ASSERT_NE(c->SetValue(o, c->DefineProperty("OMFI:A:B"), c->DefineType("omfi:T"), "12345678", 8), bento::kNone);
+    EXPECT_EQ(ReadWholeFile(target), "earlier file");  // written beside it, not over it
+  }  // dropped without Close
+  EXPECT_EQ(ReadWholeFile(target), "earlier file");
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+
+  auto c = bento::Container::Create(target, bento::kLabelFlagsLittleEndian, nullptr);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->Close());
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  auto r = bento::Container::OpenFile(target, nullptr);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->ObjectCount(), 1u);  // the TOC object alone
+}
+
+TEST(ContainerWrite, AppendedValuesReadBackBeforeAndAfterClose) {
+  TempDir dir;
+  const std::string target = dir.File("values.omf");
+  CapturedError err;
+  auto c = bento::Container::Create(target, bento::kLabelFlagsLittleEndian, Capture(&err));
+  ASSERT_TRUE(c);
+  const bento::PropertyId pa = c->DefineProperty("OMFI:Test:A"), pb = c->DefineProperty("OMFI:Test:B");
+  const bento::TypeId t = c->DefineType("omfi:Test");
+  EXPECT_EQ(c->DefineProperty("OMFI:Test:A"), pa);  // one definition per name
+  const bento::ObjectId o = c->NewObject();
+  const std::uint32_t a = c->SetValue(o, pa, t, "", 0, false);
+  const std::uint32_t b = c->SetValue(o, pb, t, "xyz", 3);  // kept in the TOC
+  const std::uint32_t e = c->SetValue(o, c->DefineProperty("OMFI:Test:Empty"), t, "", 0);
+  std::string expect;
+  for (int i = 0; i < 300; ++i) {
+    const std::string piece = "piece" + std::to_string(i) + ";";
+    ASSERT_TRUE(c->AppendValue(a, piece.data(), piece.size()));
+    expect += piece;
+  }
+  EXPECT_EQ(c->ValueAt(a).segmentCount, 1u);  // contiguous appends are one segment
+  const bento::ObjectId o2 = c->NewObject();
+  ASSERT_NE(c->SetValue(o2, pa, t, "between", 7), bento::kNone);
+  ASSERT_TRUE(c->AppendValue(a, "end", 3));
+  expect += "end";
+  EXPECT_EQ(c->ValueAt(a).segmentCount, 2u);
+  std::string back(expect.size(), '\0');
+  std::size_t got = 0;
+  ASSERT_TRUE(c->ReadValue(a, 0, back.data(), back.size(), &got));
+  EXPECT_EQ(back, expect);
+  ASSERT_TRUE(c->Close()) << err.text;
+
+  auto r = bento::Container::OpenFile(target, Capture(&err));
+  ASSERT_TRUE(r) << err.text;
+  const std::uint32_t ro = r->FindObject(o);
+  const std::uint32_t ra = r->FindValue(ro, r->FindGlobalName("OMFI:Test:A"), r->FindGlobalName("omfi:Test"));
+  ASSERT_NE(ra, bento::kNone);
+  EXPECT_EQ(r->ValueAt(ra).segmentCount, 2u);
+  back.assign(expect.size(), '\0');
+  ASSERT_TRUE(r->ReadValue(ra, 0, back.data(), back.size(), &got));
+  EXPECT_EQ(back, expect);
+  const std::uint32_t rb = r->FindValue(ro, r->FindGlobalName("OMFI:Test:B"), r->FindGlobalName("omfi:Test"));
+  ASSERT_NE(rb, bento::kNone);
+  auto segs = r->ValueSegments(rb);
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_TRUE(segs[0].immediate);
+  char three[3];
+  ASSERT_TRUE(r->ReadValue(rb, 0, three, 3, &got));
+  EXPECT_EQ(std::string(three, 3), "xyz");
+  const std::uint32_t re = r->FindValue(ro, r->FindGlobalName("OMFI:Test:Empty"), r->FindGlobalName("omfi:Test"));
+  ASSERT_NE(re, bento::kNone);
+  EXPECT_EQ(r->ValueAt(re).size, 0u);
+  (void)b;
+  (void)e;
+}
+
+TEST(ContainerWrite, MisuseIsReportedNotObeyed) {
+  TempDir dir;
+  CapturedError err;
+  auto c = bento::Container::Create(dir.File("m.omf"), bento::kLabelFlagsLittleEndian, Capture(&err));
+  ASSERT_TRUE(c);
+  const bento::ObjectId o = c->NewObject();
+  EXPECT_FALSE(c->NewObjectWithId(o));
+  EXPECT_EQ(err.code, bento::kErrBadUse);
+  EXPECT_EQ(c->SetValue(o, 0x10999, 0x10998, "x", 1), bento::kNone);
+  EXPECT_EQ(err.code, bento::kErrUndefinedId);
+  EXPECT_EQ(c->SetValue(0x777777, 2, 19, "x", 1), bento::kNone);
+  EXPECT_EQ(err.code, bento::kErrBadUse);
+  EXPECT_NE(err.text.find("\"" + dir.File("m.omf") + "\""), std::string::npos);
+  EXPECT_FALSE(bento::Container::Create(dir.File("no such folder") + "/x.omf", 0, Capture(&err)));
+  EXPECT_EQ(err.code, bento::kErrCreate);
+}
+
+}  // namespace
