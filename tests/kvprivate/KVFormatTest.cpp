@@ -64,6 +64,8 @@ TEST(KVFormat, NamesCompositionsAndTracksAfterTheirSources) {
   EXPECT_EQ(neutral[0]->nGainNum, kKvUnityDenominator);  // a new neutral track's defaults
   EXPECT_EQ(TrackNames(composition->m_pCompositionTracks), (std::vector<std::string>{"Mix1", "Dialog", "Mix3"}));
   EXPECT_EQ(composition->m_pCompositionTracks->head->item, neutral[0]);
+  // Never handed over: the composition releases its neutral tracks and their events itself.
+  neutral[1]->eventList.AddTail(new CKvOmfEvent());
 
   // The in-house track reports nothing of its own and writes nothing.
   std::uint32_t n = 7, d = 7, fps = 7;
