@@ -1,0 +1,146 @@
+#include <limits>
+
+#include "Kelvane/KVPrivate.h"
+#include "Kelvane/KVPrivate/KVNumbers.h"
+
+namespace {
+
+// Gains that do not fit a float become its largest value of that sign.
+float ToFloatGain(double gain) {
+  if (std::isnan(gain)) return std::numeric_limits<float>::quiet_NaN();
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (gain > kMax) return std::numeric_limits<float>::max();
+  if (gain < -kMax) return -std::numeric_limits<float>::max();
+  return static_cast<float>(gain);
+}
+
+// Position p from the rate n/d to rate/1, truncated toward zero; 0 when a divisor is 0.
+std::int32_t ConvertPositionFloor(std::int64_t p, std::uint32_t n, std::uint32_t d, std::uint32_t rate) {
+  if (d == 0) return 0;
+  if (static_cast<double>(n) / d == static_cast<double>(rate)) return static_cast<std::int32_t>(static_cast<std::uint32_t>(p));
+  if (n == 0) return 0;
+  std::uint32_t factor = d * rate;  // both products are 32-bit
+  __int128 q = static_cast<__int128>(p) * factor / n;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned __int128>(q)));
+}
+
+void CopyPoints(CMList<varyValues>& to, const CMList<varyValues>& from) {
+  for (auto* node = from.head; node; node = node->next) to.AddTail(node->item);
+}
+
+}  // namespace
+
+std::int32_t CKVTrack::EditUnitsToSamples(double editUnits) {
+  std::int64_t p = kvnum::TruncateSaturating<std::int64_t>(editUnits);
+  std::uint32_t n = 0;
+  std::uint32_t d = 0;
+  std::uint32_t fps = 0;
+  if (m_pSourceTrack) m_pSourceTrack->GetEditRate(&n, &d, &fps);
+  std::uint32_t rate = m_nSampleRate;
+  if (rate == 0 && d == 1) rate = n;
+  return ConvertPositionFloor(p, n, d, rate);
+}
+
+CKvOmfEvent* CKVTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel* pDestinationChannel, const char* pszMediaPath) {
+  if (!pDestinationChannel || !pEvent) return nullptr;
+  IMediaChannel* src = pEvent->GetChannel();
+  auto* details = dynamic_cast<IMediaClipDetails*>(pEvent);
+  const std::string mediaPath = pszMediaPath ? pszMediaPath : "";
+
+  if (m_nSampleRate == 0 && src) {
+    mediaMetrics sourceMetrics;
+    src->GetMetrics(&sourceMetrics);
+    m_nSampleRate = sourceMetrics.nSampleRate;
+  }
+
+  const std::int32_t pos = EditUnitsToSamples(pEvent->GetPosition());
+  const std::int32_t len = EditUnitsToSamples(pEvent->GetLength());
+  const std::int32_t off = EditUnitsToSamples(pEvent->GetSourceOffset());
+  // Without a fade of its own the clip fades over its overlap with the neighbouring transition.
+  auto fade = [&](double own, double overlap) -> std::int32_t {
+    if (own != 0.0) return EditUnitsToSamples(own);
+    if (overlap != 0.0) return EditUnitsToSamples(overlap);
+    return 0;
+  };
+  const std::int32_t fin = fade(pEvent->GetFadeInLength(), details ? details->GetPreviousOverlap() : 0.0);
+  const std::int32_t fout = fade(pEvent->GetFadeOutLength(), details ? details->GetNextOverlap() : 0.0);
+
+  mediaMetrics m;
+  pDestinationChannel->GetMetrics(&m);
+
+  auto* event = new CKvOmfEvent();
+  eventRecord& r = event->record;
+  CopyRecordText(r.szMediaFileName, pDestinationChannel->GetMobIDString().c_str(), "szMediaFileName");
+  std::string clipName = src ? src->GetSourceName() : std::string();
+  if (clipName.empty()) clipName = pDestinationChannel->GetTrackName();
+  CopyRecordText(r.szClipName, clipName.c_str(), "szClipName");
+  std::string fileName;
+  SplitPath(mediaPath, &fileName, nullptr);
+  CopyRecordText(r.szChannelFileName, fileName.c_str(), "szChannelFileName");
+  std::string locator = details ? details->GetLocatorText() : std::string();
+  CopyRecordText(r.szMediaLocator, locator.empty() ? mediaPath.c_str() : locator.c_str(), "szMediaLocator");
+  CopyRecordText(r.szFullPath, mediaPath.c_str(), "szFullPath");
+
+  r.nEditPoint = kvnum::Add32(pos, fin);
+  // Fades that cover the whole clip leave a body of 1 (they overlap) or 2 (they meet) samples.
+  const auto body = static_cast<std::uint32_t>(len) - static_cast<std::uint32_t>(fin) - static_cast<std::uint32_t>(fout);
+  if (body > static_cast<std::uint32_t>(len))
+    r.nLength = 1;
+  else if (body == 0)
+    r.nLength = 2;
+  else
+    r.nLength = static_cast<std::int32_t>(body);
+  r.nDatasetOffset = kvnum::Add32(off, fin);
+  r.nBitsPerSample = m.nBitsPerSample;
+  r.nRampUpLength = fin;
+  r.nRampDownLength = fout;
+  r.nRampUpHalfLength = 0;
+  r.nRampDownHalfLength = 0;
+  r.fStartGain = ToFloatGain(pEvent->GetStartGain());
+  r.fClipGain = ToFloatGain(pEvent->GetEndGain());
+  r.nFileSamples = static_cast<std::int32_t>(m.nSamples);
+  if (details) {
+    CopyPoints(r.gainList, details->GetGainPoints());
+    CopyPoints(r.panList, details->GetPanPoints());
+  }
+
+  if (len == fin) {
+    r.nLength = kvnum::Sub32(len, fout);
+    r.nRampUpLength = 0;
+    r.nEditPoint = pos;
+    r.nDatasetOffset = off;
+    r.fStartGain = 0.0f;
+  }
+  if (r.nRampDownLength == r.nLength) {
+    r.nRampDownLength = 0;
+    r.fClipGain = 0.0f;
+  }
+  if (r.nBitsPerSample == 0) {
+    r.nBitsPerSample = 16;
+    if (r.fStartGain == 0.0f) {
+      r.fStartGain = 1.0f;
+      r.fClipGain = 1.0f;
+    }
+  }
+  return event;
+}
+
+void CKVTrack::Close() {}
+
+std::string CKVTrack::GetName() { return m_strName; }
+
+double CKVTrack::GetEditRate(std::uint32_t* pNumerator, std::uint32_t* pDenominator, std::uint32_t* pNominalFps) {
+  (void)pNumerator;
+  (void)pDenominator;
+  (void)pNominalFps;
+  return 0.0;
+}
+
+double CKVTrack::GetLength() { return 0.0; }
+
+double CKVTrack::GetStartTimecode() { return 0.0; }
+
+void CKVTrack::Import(IMediaTrack* pDestination, CKvOmfTrack* pTrack) {
+  (void)pDestination;
+  (void)pTrack;
+}
