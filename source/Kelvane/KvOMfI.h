@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Kelvane/IKvOmfTrackList.h"
+#include "common/IKvOmfTrackList.h"
 #include "common/Lists.h"
 
 class CProgressDlg;

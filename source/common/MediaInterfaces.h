@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Kelvane/IKvOmfTrackList.h"
+#include "common/IKvOmfTrackList.h"
 #include "common/Lists.h"
 
 class CKvOmfTrack;
