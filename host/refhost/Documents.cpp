@@ -1,5 +1,6 @@
 #include "refhost/Documents.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -40,6 +41,8 @@ const json& Array(const json& value, const std::string& where) {
 
 std::int64_t AsInt(const json& value, const std::string& where) {
   if (!value.is_number_integer()) Fail(where, "expected an integer");
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    Fail(where, "does not fit 64 bits");
   return value.get<std::int64_t>();
 }
 

@@ -133,6 +133,7 @@ TEST(DocumentsTest, MalformedDocumentsAreRefusedWithThePlaceOfTheFault) {
       {false, head + R"({"sampleRate": "48000"}})", "session.sampleRate: expected an integer"},
       {false, head + R"({"sampleRate": 48000.5}})", "session.sampleRate: expected an integer"},
       {false, head + R"({"bitDepth": 4294967296}})", "session.bitDepth: does not fit 32 bits"},
+      {false, head + R"({"startOffset": 18446744073709551615}})", "session.startOffset: does not fit 64 bits"},
       {false, head + R"({"embedMedia": 1}})", "session.embedMedia: expected true or false"},
       {false, head + R"({"keyframeValueScale": "linear"}})", "session.keyframeValueScale"},
       {false, head + R"({"progress": {"answers": 1}}})", "session.progress.answers: expected an array"},

@@ -1,7 +1,6 @@
 // The entry point's selector table, driven through the reference host with the plug-in linked in.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "plugin/QuillaneInterface.h"
 #include "refhost/ReferenceHost.h"
@@ -17,6 +16,18 @@ refhost::ExportSessionSpec SmallExport() {
   refhost::ExportSessionSpec spec;
   spec.sourceFiles.push_back(refhost::SourceFileSpec{7, std::string("/nowhere/dlg.wav"), 100, std::nullopt});
   return spec;
+}
+
+// Five groups of 8, 4, 4, 4 and 12 upper-case hexadecimal digits.
+bool IsUpperCaseGuid(const std::string& text) {
+  const std::string shape = "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX";
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (shape[i] == '-' ? c != '-' : !hex) return false;
+  }
+  return true;
 }
 
 class SessionEntryTest : public ::testing::Test {
@@ -125,7 +136,7 @@ TEST_F(SessionEntryTest, InitialiseRegistersInTheHostsOrderWithIdenticalFileType
                        "registrar.AddFileTypeB(" + type,
                    }));
   const refhost::RegistrarRecord& r = host.registrar()->record();
-  EXPECT_TRUE(std::regex_match(*r.guid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+  EXPECT_TRUE(IsUpperCaseGuid(*r.guid)) << *r.guid;
   EXPECT_EQ(r.fileTypesA, r.fileTypesB);
   // Initialising again replaces the first initialisation; the plug-in stays initialised.
   EXPECT_EQ(host.Call(0, host.registrar()), 0);
