@@ -1,7 +1,12 @@
-// Exported constructors of the progress object for hosts that use it without a session.
-#include "common/PluginApi.h"
+// Exported constructors of the progress object for hosts that use it without a session. They
+// live with the entry point so that the library always carries the object and its exports.
+#include <cassert>
 
-class CProgressDlg;
+#include "Kelvane/OmfDllProgressDlg.h"
 
-extern "C" OMF_PLUGIN_API CProgressDlg* CreateProgressDlgObj() { return nullptr; }
-extern "C" OMF_PLUGIN_API void DeleteProgressDlgObj(CProgressDlg*) {}
+extern "C" CProgressDlg* CreateProgressDlgObj() { return new CProgressDlg(); }
+
+extern "C" void DeleteProgressDlgObj(CProgressDlg* pDlg) {
+  assert(pDlg);
+  delete pDlg;
+}

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Checks that the plug-in library exports exactly its entry points and the progress object's
 # public operations, and nothing of its internals. Usage: check-exports.sh LIBRARY SYSTEM
-# [REQUIRED_MEMBER...], SYSTEM being CMake's system name (Linux or Windows).
+# [MEMBERS_FILE], SYSTEM being CMake's system name (Linux or Windows), MEMBERS_FILE one demangled
+# member a line that must be exported.
 set -euo pipefail
 library=$1
 system=$2
-shift 2
-required_members=("$@")
+required_members=()
+if [ $# -ge 3 ]; then
+  while IFS= read -r line; do
+    [[ -z "$line" || "$line" == "#"* ]] || required_members+=("$line")
+  done <"$3"
+fi
 
 case "$system" in
   Windows)
@@ -31,6 +36,7 @@ while IFS= read -r name; do
   [ -n "$name" ] || continue
   case "$name" in
     SessionInterface | omfGetVersion | CreateProgressDlgObj | DeleteProgressDlgObj) ;;
+    "CProgressDlg::SetCaption("* | "CProgressDlg::SetErrorText("*) echo "exported but internal: $name"; status=1 ;;
     "CProgressDlg::"* | "typeinfo for CProgressDlg" | "typeinfo name for CProgressDlg" | "vtable for CProgressDlg") ;;
     *) echo "exported but internal: $name"; status=1 ;;
   esac
