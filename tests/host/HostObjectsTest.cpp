@@ -4,7 +4,11 @@
 
 #include <cmath>
 
+#include "refhost/Builders.h"
+#include "refhost/HostPaths.h"
 #include "refhost/ReferenceHost.h"
+#include "refhost/Runner.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -241,6 +245,38 @@ TEST(ImportObjectsTest, RefusedCreationsAndMissingPartsAnswerNull) {
   ImportSessionObject* s2 = host.MakeImportSession(none);
   EXPECT_EQ(s2->CreateTrack(1000), nullptr);
   EXPECT_EQ(s2->GetAssetFolder(), nullptr);
+}
+
+TEST(BuildersTest, FixturesFollowTheHostsConventionsAndTheirSourcesAreWritten) {
+  TempDir dir;
+  ExportSessionSpec spec;
+  spec.sourceFiles = {MadeSource(1, dir.File("a.wav"), "wav", 100), MadeSource(2, dir.File("b.aif"), "aif", 100, 2, 24)};
+  ClipSpec clip = Clip(11, 2, 500, 80, 10, "take");
+  clip.gainComponent = ClipGain(0.5f, {{-6.0f, 20}});
+  TrackSpec track = AudioTrack("Music", {clip}, 2);
+  track.panner = Panner(-40.0f, {{0.7f, 500}});
+  spec.tracks = {track};
+  PrepareSourceFiles(spec);
+  EXPECT_EQ(std::filesystem::file_size(FsPath(dir.File("a.wav"))), 44u + 200u);
+  EXPECT_EQ(std::filesystem::file_size(FsPath(dir.File("b.aif"))), 54u + 600u);
+
+  ReferenceHost host(Ignore);
+  ExportSessionObject* s = host.MakeExportSession(spec);
+  EXPECT_EQ(s->GetSourceFile(0)->GetSampleCount(), 100);
+  EXPECT_EQ(s->GetSourceFile(1)->GetSampleCount(), 200);  // frames x channels for AIFF
+  vesp::ExportTrack* t = s->GetTrack(0);
+  EXPECT_EQ(t->GetChannelCount(), 2);
+  EXPECT_EQ(std::u16string(t->GetPanner()->GetComponentID()->GetText()), u"Soundloom.StereoPanner");
+  EXPECT_EQ(std::u16string(t->GetPanner()->GetParameterName(0)->GetText()), u"Pan");
+  EXPECT_EQ(t->GetTrackComponent()->GetParameterCount(), 1);
+  vesp::ExportClip* c = t->GetClip(0);
+  EXPECT_EQ(c->GetStart(), 500);
+  EXPECT_EQ(c->GetInPoint(), 10);
+  vesp::ExportComponent* gain = c->GetGainComponent();
+  EXPECT_EQ(std::u16string(gain->GetParameterName(0)->GetText()), u"volume");
+  EXPECT_EQ(std::u16string(gain->GetParameterName(1)->GetText()), u"static gain");
+  EXPECT_EQ(gain->GetKeyframes(0)->GetCount(), 1);
+  EXPECT_EQ(gain->GetKeyframes(1), nullptr);
 }
 
 }  // namespace
