@@ -95,6 +95,7 @@ int Run(const HostOptions& o) {
     std::printf("plug-in library: %s (version text \"%s\")\n", pluginPath.c_str(), version);
   }
 
+  std::fflush(stdout);  // what was printed comes before the progress on a shared terminal
   ProgressDisplay display;
   auto watch = [&display](refhost::ReferenceHost& host) {
     host.context().SetProgressObserver([&display](const refhost::ProgressRecord& r) { display.Show(r); });
