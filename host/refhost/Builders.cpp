@@ -2,14 +2,14 @@
 
 namespace refhost {
 
-SourceFileSpec MadeSource(std::int32_t id, const std::string& path, const std::string& format, std::int64_t frames,
+SourceFileModel MadeSource(std::int32_t id, const std::string& path, const std::string& format, std::int64_t frames,
                           std::int32_t channels, std::int32_t bits) {
-  MakeSpec make;
+  SynthRequest make;
   make.format = format;
   make.bits = bits;
   make.channels = channels;
   make.frames = frames;
-  SourceFileSpec file;
+  SourceFileModel file;
   file.id = id;
   file.path = path;
   file.sampleCount = format == "wav" ? frames : frames * channels;
@@ -17,9 +17,9 @@ SourceFileSpec MadeSource(std::int32_t id, const std::string& path, const std::s
   return file;
 }
 
-ClipSpec Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration, std::int64_t inPoint,
+ClipModel Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration, std::int64_t inPoint,
               const std::string& name) {
-  ClipSpec clip;
+  ClipModel clip;
   clip.id = id;
   clip.fileId = fileId;
   clip.start = start;
@@ -29,11 +29,11 @@ ClipSpec Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int
   return clip;
 }
 
-ComponentSpec Panner(float value, std::vector<KeyframeSpec> keyframes) {
-  ComponentSpec panner;
+ComponentModel Panner(float value, std::vector<KeyframeModel> keyframes) {
+  ComponentModel panner;
   panner.componentId = "Soundloom.StereoPanner";
   panner.displayName = "StereoPanner";
-  ParameterSpec pan;
+  ParameterModel pan;
   pan.name = "Pan";
   pan.value = value;
   if (!keyframes.empty()) pan.keyframes = std::move(keyframes);
@@ -41,34 +41,34 @@ ComponentSpec Panner(float value, std::vector<KeyframeSpec> keyframes) {
   return panner;
 }
 
-ComponentSpec ClipGain(float staticGain, std::vector<KeyframeSpec> volumeKeyframes) {
-  ComponentSpec gain;
-  ParameterSpec volume;
+ComponentModel ClipGain(float staticGain, std::vector<KeyframeModel> volumeKeyframes) {
+  ComponentModel gain;
+  ParameterModel volume;
   volume.name = "volume";
   volume.value = 0.0f;
   if (!volumeKeyframes.empty()) volume.keyframes = std::move(volumeKeyframes);
-  ParameterSpec level;
+  ParameterModel level;
   level.name = "static gain";
   level.value = staticGain;
   gain.parameters = {std::move(volume), std::move(level)};
   return gain;
 }
 
-ComponentSpec Fader(float volume) {
-  ComponentSpec fader;
-  ParameterSpec p;
+ComponentModel Fader(float volume) {
+  ComponentModel fader;
+  ParameterModel p;
   p.name = "volume";
   p.value = volume;
   fader.parameters.push_back(std::move(p));
   return fader;
 }
 
-TrackSpec AudioTrack(const std::string& name, std::vector<ClipSpec> clips, std::int32_t channels) {
-  TrackSpec track;
+TrackModel AudioTrack(const std::string& name, std::vector<ClipModel> clips, std::int32_t channels) {
+  TrackModel track;
   track.name = name;
   track.channelCount = channels;
   track.trackComponent = Fader(1.0f);
-  for (ClipSpec& clip : clips) track.clips.emplace_back(std::move(clip));
+  for (ClipModel& clip : clips) track.clips.emplace_back(std::move(clip));
   return track;
 }
 

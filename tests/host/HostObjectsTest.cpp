@@ -96,9 +96,9 @@ TEST(ProgressScriptTest, AnswersFollowTheScript) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReferenceHost host(Ignore);
-    ExportSessionSpec spec;
-    spec.progress = c.script;
-    ExportSessionObject* session = host.MakeExportSession(spec);
+    ExportSessionModel model;
+    model.progress = c.script;
+    ExportSessionObject* session = host.MakeExportSession(model);
     std::vector<int> answers;
     for (std::uint32_t i = 0; i < c.answers.size(); ++i)
       answers.push_back(session->ReportProgress(i * 40, 100, i % 2 ? 3400 : 0, i % 2 ? nullptr : u"Converting"));
@@ -141,30 +141,30 @@ TEST(LocatorTest, FileUrlsAreStrippedAndDecodedOtherTextStays) {
   for (const auto& [locator, resolved] : cases) EXPECT_EQ(ResolveLocatorText(locator), resolved) << locator;
 
   ReferenceHost host(Ignore);
-  ImportSessionSpec spec;
-  spec.locators["file:///Volumes/A/x.wav"] = "/data/x.wav";
-  ImportSessionObject* session = host.MakeImportSession(spec);
+  ImportSessionModel model;
+  model.locators["file:///Volumes/A/x.wav"] = "/data/x.wav";
+  ImportSessionObject* session = host.MakeImportSession(model);
   EXPECT_EQ(std::u16string(session->ResolveFileLocator(u"file:///Volumes/A/x.wav")->GetText()), u"/data/x.wav");
   EXPECT_EQ(std::u16string(session->ResolveFileLocator(u"file:///Volumes/B/y.wav")->GetText()), u"/Volumes/B/y.wav");
 }
 
 TEST(ExportObjectsTest, AbsentItemsAnswerNullAndIndexesGiveStableObjects) {
-  ExportSessionSpec spec;
-  spec.name = std::nullopt;
-  spec.sourceFiles = {std::nullopt, SourceFileSpec{3, std::string("/m/a.wav"), 10, std::nullopt}};
-  TrackSpec track;
+  ExportSessionModel model;
+  model.name = std::nullopt;
+  model.sourceFiles = {std::nullopt, SourceFileModel{3, std::string("/m/a.wav"), 10, std::nullopt}};
+  TrackModel track;
   track.trackComponent = std::nullopt;
-  ComponentSpec gain;
-  gain.parameters = {ParameterSpec{std::string("volume"), std::nullopt, std::vector<KeyframeSpec>{{-6.0f, 100}}},
-                     ParameterSpec{std::nullopt, 0.5f, std::nullopt}};
-  ClipSpec clip;
+  ComponentModel gain;
+  gain.parameters = {ParameterModel{std::string("volume"), std::nullopt, std::vector<KeyframeModel>{{-6.0f, 100}}},
+                     ParameterModel{std::nullopt, 0.5f, std::nullopt}};
+  ClipModel clip;
   clip.gainComponent = gain;
-  clip.fadeIn = FadeSpec{0, 10};
+  clip.fadeIn = FadeModel{0, 10};
   track.clips = {clip, std::nullopt};
-  spec.tracks = {track, std::nullopt};
+  model.tracks = {track, std::nullopt};
 
   ReferenceHost host(Ignore);
-  ExportSessionObject* s = host.MakeExportSession(spec);
+  ExportSessionObject* s = host.MakeExportSession(model);
   EXPECT_EQ(s->GetName(), nullptr);
   EXPECT_EQ(s->GetSourceFile(0), nullptr);
   EXPECT_EQ(s->GetSourceFile(1)->GetID(), 3);
@@ -205,16 +205,16 @@ TEST(ExportObjectsTest, AbsentItemsAnswerNullAndIndexesGiveStableObjects) {
 }
 
 TEST(ImportObjectsTest, RefusedCreationsAndMissingPartsAnswerNull) {
-  ImportSessionSpec spec;
-  spec.refuse.mediaAssetIds = {2001};
-  spec.refuse.trackCalls = {2};
-  spec.refuse.clipIds = {2002};
-  spec.trackParts.pannerKeyframes = false;
-  spec.trackParts.fader = false;
-  spec.clipParts.fadeOut = false;
-  spec.clipParts.gainKeyframes = false;
+  ImportSessionModel model;
+  model.refuse.mediaAssetIds = {2001};
+  model.refuse.trackCalls = {2};
+  model.refuse.clipIds = {2002};
+  model.trackParts.pannerKeyframes = false;
+  model.trackParts.fader = false;
+  model.clipParts.fadeOut = false;
+  model.clipParts.gainKeyframes = false;
   ReferenceHost host(Ignore);
-  ImportSessionObject* s = host.MakeImportSession(spec);
+  ImportSessionObject* s = host.MakeImportSession(model);
 
   EXPECT_NE(s->CreateMediaAsset(2000), nullptr);
   EXPECT_EQ(s->CreateMediaAsset(2001), nullptr);
@@ -239,7 +239,7 @@ TEST(ImportObjectsTest, RefusedCreationsAndMissingPartsAnswerNull) {
   EXPECT_EQ(clip->GetGainComponent()->GetKeyframes(0), nullptr);
   EXPECT_EQ(s->tracks[0]->clips.size(), 2u);
 
-  ImportSessionSpec none;
+  ImportSessionModel none;
   none.refuse.allTracks = true;
   none.assetFolder = std::nullopt;
   ImportSessionObject* s2 = host.MakeImportSession(none);
@@ -249,19 +249,19 @@ TEST(ImportObjectsTest, RefusedCreationsAndMissingPartsAnswerNull) {
 
 TEST(BuildersTest, FixturesFollowTheHostsConventionsAndTheirSourcesAreWritten) {
   TempDir dir;
-  ExportSessionSpec spec;
-  spec.sourceFiles = {MadeSource(1, dir.File("a.wav"), "wav", 100), MadeSource(2, dir.File("b.aif"), "aif", 100, 2, 24)};
-  ClipSpec clip = Clip(11, 2, 500, 80, 10, "take");
+  ExportSessionModel model;
+  model.sourceFiles = {MadeSource(1, dir.File("a.wav"), "wav", 100), MadeSource(2, dir.File("b.aif"), "aif", 100, 2, 24)};
+  ClipModel clip = Clip(11, 2, 500, 80, 10, "take");
   clip.gainComponent = ClipGain(0.5f, {{-6.0f, 20}});
-  TrackSpec track = AudioTrack("Music", {clip}, 2);
+  TrackModel track = AudioTrack("Music", {clip}, 2);
   track.panner = Panner(-40.0f, {{0.7f, 500}});
-  spec.tracks = {track};
-  PrepareSourceFiles(spec);
+  model.tracks = {track};
+  PrepareSourceFiles(model);
   EXPECT_EQ(std::filesystem::file_size(FsPath(dir.File("a.wav"))), 44u + 200u);
   EXPECT_EQ(std::filesystem::file_size(FsPath(dir.File("b.aif"))), 54u + 600u);
 
   ReferenceHost host(Ignore);
-  ExportSessionObject* s = host.MakeExportSession(spec);
+  ExportSessionObject* s = host.MakeExportSession(model);
   EXPECT_EQ(s->GetSourceFile(0)->GetSampleCount(), 100);
   EXPECT_EQ(s->GetSourceFile(1)->GetSampleCount(), 200);  // frames x channels for AIFF
   vesp::ExportTrack* t = s->GetTrack(0);

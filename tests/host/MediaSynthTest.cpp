@@ -5,7 +5,7 @@
 
 namespace {
 
-using refhost::MakeSpec;
+using refhost::SynthRequest;
 
 std::uint32_t LE(const std::string& b, std::size_t at, int n) {
   std::uint32_t v = 0;
@@ -20,13 +20,13 @@ std::uint32_t BE(const std::string& b, std::size_t at, int n) {
 }
 
 TEST(MediaSynthTest, WaveHeaderCarriesExtraChunksAndBlockAlignOverride) {
-  MakeSpec spec;
-  spec.bits = 16;
-  spec.channels = 2;
-  spec.frames = 3;
-  spec.chunksBeforeFmt = {"LIST", "junk"};
-  spec.blockAlign = 7;
-  std::string b = refhost::SynthesiseSourceBytes(spec, 44100);
+  SynthRequest model;
+  model.bits = 16;
+  model.channels = 2;
+  model.frames = 3;
+  model.chunksBeforeFmt = {"LIST", "junk"};
+  model.blockAlign = 7;
+  std::string b = refhost::SynthesiseSourceBytes(model, 44100);
   ASSERT_EQ(b.size(), 12u + 2 * 12 + 24 + 8 + 12);
   EXPECT_EQ(b.substr(0, 4), "RIFF");
   EXPECT_EQ(LE(b, 4, 4), b.size() - 8);
@@ -52,13 +52,13 @@ TEST(MediaSynthTest, WaveHeaderCarriesExtraChunksAndBlockAlignOverride) {
 }
 
 TEST(MediaSynthTest, AiffAndAifcHeadersAndBigEndianSamples) {
-  MakeSpec spec;
-  spec.format = "aif";
-  spec.bits = 24;
-  spec.channels = 1;
-  spec.frames = 5;
-  spec.sampleRate = 44100;
-  std::string b = refhost::SynthesiseSourceBytes(spec, 48000);
+  SynthRequest model;
+  model.format = "aif";
+  model.bits = 24;
+  model.channels = 1;
+  model.frames = 5;
+  model.sampleRate = 44100;
+  std::string b = refhost::SynthesiseSourceBytes(model, 48000);
   EXPECT_EQ(b.substr(0, 4), "FORM");
   EXPECT_EQ(BE(b, 4, 4), b.size() - 8);
   EXPECT_EQ(b.substr(8, 8), "AIFFCOMM");
@@ -73,9 +73,9 @@ TEST(MediaSynthTest, AiffAndAifcHeadersAndBigEndianSamples) {
   EXPECT_EQ(third, refhost::SynthSample(2, 0, 24));
   EXPECT_EQ(b.size() % 2, 0u);  // the odd data length is padded
 
-  spec.format = "aifc";
-  spec.sampleRate = 48000;
-  std::string c = refhost::SynthesiseSourceBytes(spec, 44100);
+  model.format = "aifc";
+  model.sampleRate = 48000;
+  std::string c = refhost::SynthesiseSourceBytes(model, 44100);
   EXPECT_EQ(c.substr(8, 8), "AIFCFVER");
   EXPECT_EQ(BE(c, 20, 4), 0xA2805140u);
   EXPECT_EQ(c.substr(24, 4), "COMM");
@@ -93,12 +93,12 @@ TEST(MediaSynthTest, RefusesWhatItCannotWrite) {
     std::int64_t frames;
   };
   for (const Case& c : {Case{"wav", 12, 1, 1}, Case{"aif", 16, 0, 1}, Case{"mp3", 16, 1, 1}, Case{"wav", 16, 1, -1}}) {
-    MakeSpec spec;
-    spec.format = c.format;
-    spec.bits = c.bits;
-    spec.channels = c.channels;
-    spec.frames = c.frames;
-    EXPECT_THROW(refhost::SynthesiseSourceBytes(spec, 48000), std::invalid_argument) << c.format << c.bits;
+    SynthRequest model;
+    model.format = c.format;
+    model.bits = c.bits;
+    model.channels = c.channels;
+    model.frames = c.frames;
+    EXPECT_THROW(refhost::SynthesiseSourceBytes(model, 48000), std::invalid_argument) << c.format << c.bits;
   }
 }
 

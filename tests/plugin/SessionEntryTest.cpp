@@ -12,10 +12,10 @@ namespace {
 
 using refhost::ReferenceHost;
 
-refhost::ExportSessionSpec SmallExport() {
-  refhost::ExportSessionSpec spec;
-  spec.sourceFiles.push_back(refhost::SourceFileSpec{7, std::string("/nowhere/dlg.wav"), 100, std::nullopt});
-  return spec;
+refhost::ExportSessionModel SmallExport() {
+  refhost::ExportSessionModel model;
+  model.sourceFiles.push_back(refhost::SourceFileModel{7, std::string("/nowhere/dlg.wav"), 100, std::nullopt});
+  return model;
 }
 
 // Five groups of 8, 4, 4, 4 and 12 upper-case hexadecimal digits.
@@ -91,9 +91,9 @@ TEST_F(SessionEntryTest, ExportBeforeInitialisationHoldsTheMessageListUntilTheNe
 }
 
 TEST_F(SessionEntryTest, ExportWithoutMessageListHoldsNothing) {
-  refhost::ExportSessionSpec spec = SmallExport();
-  spec.messageList = false;
-  refhost::ExportSessionObject* bare = host.MakeExportSession(spec);
+  refhost::ExportSessionModel model = SmallExport();
+  model.messageList = false;
+  refhost::ExportSessionObject* bare = host.MakeExportSession(model);
   EXPECT_EQ(host.Call(5, bare), 0);
   EXPECT_TRUE(host.calls().back().audit.held.empty());
   EXPECT_TRUE(host.calls().back().audit.Clean());

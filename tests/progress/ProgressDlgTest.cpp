@@ -17,16 +17,16 @@ using refhost::MessageRecord;
 struct Session {
   explicit Session(bool exportSide, bool messageList = true, refhost::ProgressScript script = {}) {
     if (exportSide) {
-      refhost::ExportSessionSpec spec;
-      spec.messageList = messageList;
-      spec.progress = script;
-      exportSession = context.Make<refhost::ExportSessionObject>("exportSession", spec);
+      refhost::ExportSessionModel model;
+      model.messageList = messageList;
+      model.progress = script;
+      exportSession = context.Make<refhost::ExportSessionObject>("exportSession", model);
       object = exportSession;
     } else {
-      refhost::ImportSessionSpec spec;
-      spec.messageList = messageList;
-      spec.progress = script;
-      importSession = context.Make<refhost::ImportSessionObject>("importSession", spec);
+      refhost::ImportSessionModel model;
+      model.messageList = messageList;
+      model.progress = script;
+      importSession = context.Make<refhost::ImportSessionObject>("importSession", model);
       object = importSession;
     }
   }
