@@ -1,5 +1,6 @@
 #include "refhost/Documents.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -40,6 +41,8 @@ const json& Array(const json& value, const std::string& where) {
 
 std::int64_t AsInt(const json& value, const std::string& where) {
   if (!value.is_number_integer()) Fail(where, "expected an integer");
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    Fail(where, "does not fit 64 bits");
   return value.get<std::int64_t>();
 }
 
@@ -127,8 +130,8 @@ json Parse(const std::string& text) {
   return doc;
 }
 
-std::vector<KeyframeSpec> Keyframes(const json& value, const std::string& where) {
-  std::vector<KeyframeSpec> out;
+std::vector<KeyframeModel> Keyframes(const json& value, const std::string& where) {
+  std::vector<KeyframeModel> out;
   const json& list = Array(value, where);
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::string here = At(where, i);
@@ -138,9 +141,9 @@ std::vector<KeyframeSpec> Keyframes(const json& value, const std::string& where)
   return out;
 }
 
-ComponentSpec Component(const json& value, const std::string& where) {
+ComponentModel Component(const json& value, const std::string& where) {
   Object(value, where);
-  ComponentSpec c;
+  ComponentModel c;
   c.componentId = Text(value, "componentId", where);
   c.displayName = Text(value, "displayName", where);
   if (const json* params = Member(value, "parameters")) {
@@ -149,7 +152,7 @@ ComponentSpec Component(const json& value, const std::string& where) {
     for (std::size_t i = 0; i < params->size(); ++i) {
       std::string here = At(list, i);
       const json& p = Object((*params)[i], here);
-      ParameterSpec parameter;
+      ParameterModel parameter;
       parameter.name = Text(p, "name", here);
       if (const json* v = Member(p, "value")) parameter.value = AsFloat(*v, At(here, "value"));
       if (const json* k = Member(p, "keyframes")) parameter.keyframes = Keyframes(*k, At(here, "keyframes"));
@@ -159,23 +162,23 @@ ComponentSpec Component(const json& value, const std::string& where) {
   return c;
 }
 
-std::optional<ComponentSpec> OptionalComponent(const json& o, const char* key, const std::string& where) {
+std::optional<ComponentModel> OptionalComponent(const json& o, const char* key, const std::string& where) {
   const json* v = Member(o, key);
   if (!v) return std::nullopt;
   return Component(*v, At(where, key));
 }
 
-std::optional<FadeSpec> Fade(const json& o, const char* key, const std::string& where) {
+std::optional<FadeModel> Fade(const json& o, const char* key, const std::string& where) {
   const json* v = Member(o, key);
   if (!v) return std::nullopt;
   std::string here = At(where, key);
   Object(*v, here);
-  return FadeSpec{Int64(*v, "startTime", here, 0), Int64(*v, "endTime", here, 0)};
+  return FadeModel{Int64(*v, "startTime", here, 0), Int64(*v, "endTime", here, 0)};
 }
 
-ClipSpec Clip(const json& c, const std::string& where) {
+ClipModel Clip(const json& c, const std::string& where) {
   Object(c, where);
-  ClipSpec clip;
+  ClipModel clip;
   clip.id = Int32(c, "id", where, 0);
   clip.fileId = Int32(c, "fileId", where, 0);
   clip.inPoint = Int64(c, "inPoint", where, 0);
@@ -190,9 +193,9 @@ ClipSpec Clip(const json& c, const std::string& where) {
   return clip;
 }
 
-TrackSpec Track(const json& t, const std::string& where) {
+TrackModel Track(const json& t, const std::string& where) {
   Object(t, where);
-  TrackSpec track;
+  TrackModel track;
   track.kind = Int32(t, "kind", where, 1);
   track.name = Text(t, "name", where);
   track.channelCount = Int32(t, "channelCount", where, 1);
@@ -204,15 +207,15 @@ TrackSpec Track(const json& t, const std::string& where) {
     Array(*clips, list);
     for (std::size_t i = 0; i < clips->size(); ++i) {
       const json& c = (*clips)[i];
-      track.clips.push_back(c.is_null() ? std::nullopt : std::optional<ClipSpec>(Clip(c, At(list, i))));
+      track.clips.push_back(c.is_null() ? std::nullopt : std::optional<ClipModel>(Clip(c, At(list, i))));
     }
   }
   return track;
 }
 
-MakeSpec Make(const json& m, const std::string& where) {
+SynthRequest Make(const json& m, const std::string& where) {
   Object(m, where);
-  MakeSpec make;
+  SynthRequest make;
   if (auto format = Text(m, "format", where)) make.format = *format;
   make.bits = Int32(m, "bits", where, 16);
   make.channels = Int32(m, "channels", where, 1);
@@ -227,9 +230,9 @@ MakeSpec Make(const json& m, const std::string& where) {
   return make;
 }
 
-SourceFileSpec Source(const json& s, const std::string& where, const std::string& base) {
+SourceFileModel Source(const json& s, const std::string& where, const std::string& base) {
   Object(s, where);
-  SourceFileSpec file;
+  SourceFileModel file;
   file.id = Int32(s, "id", where, 0);
   file.path = Text(s, "path", where);
   if (file.path) file.path = ResolveAgainst(base, *file.path);
@@ -386,7 +389,7 @@ ExportDocument ParseExportDocument(const std::string& text, const std::string& b
   if (!s) Fail("session", "missing");
   const std::string where = "session";
   Object(*s, where);
-  ExportSessionSpec& session = out.session;
+  ExportSessionModel& session = out.session;
   session.name = Text(*s, "name", where);
   session.sampleRate = Int32(*s, "sampleRate", where, 48000);
   session.bitDepth = Int32(*s, "bitDepth", where, 16);
@@ -408,7 +411,7 @@ ExportDocument ParseExportDocument(const std::string& text, const std::string& b
     for (std::size_t i = 0; i < files->size(); ++i) {
       const json& f = (*files)[i];
       session.sourceFiles.push_back(f.is_null() ? std::nullopt
-                                                : std::optional<SourceFileSpec>(Source(f, At(list, i), baseFolder)));
+                                                : std::optional<SourceFileModel>(Source(f, At(list, i), baseFolder)));
     }
   }
   if (const json* tracks = Member(*s, "tracks")) {
@@ -416,7 +419,7 @@ ExportDocument ParseExportDocument(const std::string& text, const std::string& b
     Array(*tracks, list);
     for (std::size_t i = 0; i < tracks->size(); ++i) {
       const json& t = (*tracks)[i];
-      session.tracks.push_back(t.is_null() ? std::nullopt : std::optional<TrackSpec>(Track(t, At(list, i))));
+      session.tracks.push_back(t.is_null() ? std::nullopt : std::optional<TrackModel>(Track(t, At(list, i))));
     }
   }
   return out;
@@ -433,7 +436,7 @@ ImportDocument ParseImportDocument(const std::string& text, const std::string& b
   if (!s) return out;
   const std::string where = "importSession";
   Object(*s, where);
-  ImportSessionSpec& session = out.session;
+  ImportSessionModel& session = out.session;
   session.assetFolder = Text(*s, "assetFolder", where);
   if (session.assetFolder) session.assetFolder = ResolveAgainst(baseFolder, *session.assetFolder);
   session.messageList = Bool(*s, "messageList", where, true);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "refhost/ExportSpec.h"
+#include "refhost/ExportModel.h"
 #include "refhost/ImportConfig.h"
 #include "refhost/Runner.h"
 

@@ -34,48 +34,48 @@ bool ExportKeyframesObject::GetKeyframe(std::int32_t index, float* value, std::i
     Note("GetKeyframe", std::to_string(index), "false");
     return false;
   }
-  const KeyframeSpec& k = m_keyframes[static_cast<std::size_t>(index)];
+  const KeyframeModel& k = m_keyframes[static_cast<std::size_t>(index)];
   if (value) *value = k.value;
   if (position) *position = k.position;
   Note("GetKeyframe", std::to_string(index), "true, " + NumberText(k.value) + ", " + std::to_string(k.position));
   return true;
 }
 
-ExportComponentObject::ExportComponentObject(HostContext& context, std::string path, ComponentSpec spec)
-    : HostObject(context, std::move(path)), m_spec(std::move(spec)) {
-  for (std::size_t i = 0; i < m_spec.parameters.size(); ++i) {
-    const auto& keyframes = m_spec.parameters[i].keyframes;
+ExportComponentObject::ExportComponentObject(HostContext& context, std::string path, ComponentModel model)
+    : HostObject(context, std::move(path)), m_model(std::move(model)) {
+  for (std::size_t i = 0; i < m_model.parameters.size(); ++i) {
+    const auto& keyframes = m_model.parameters[i].keyframes;
     m_keyframes.push_back(keyframes ? context.Make<ExportKeyframesObject>(Indexed(this->path(), "keyframes", i),
                                                                           *keyframes)
                                     : nullptr);
   }
 }
 
-const ParameterSpec* ExportComponentObject::Parameter(std::int32_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= m_spec.parameters.size()) return nullptr;
-  return &m_spec.parameters[static_cast<std::size_t>(index)];
+const ParameterModel* ExportComponentObject::Parameter(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_model.parameters.size()) return nullptr;
+  return &m_model.parameters[static_cast<std::size_t>(index)];
 }
 
 vesp::String* ExportComponentObject::GetComponentID() {
-  vesp::String* s = MakeString(context(), path() + ".componentId", m_spec.componentId);
-  Note("GetComponentID", {}, Answer(s, m_spec.componentId));
+  vesp::String* s = MakeString(context(), path() + ".componentId", m_model.componentId);
+  Note("GetComponentID", {}, Answer(s, m_model.componentId));
   return s;
 }
 
 vesp::String* ExportComponentObject::GetDisplayName() {
-  vesp::String* s = MakeString(context(), path() + ".displayName", m_spec.displayName);
-  Note("GetDisplayName", {}, Answer(s, m_spec.displayName));
+  vesp::String* s = MakeString(context(), path() + ".displayName", m_model.displayName);
+  Note("GetDisplayName", {}, Answer(s, m_model.displayName));
   return s;
 }
 
 std::int32_t ExportComponentObject::GetParameterCount() {
-  auto n = static_cast<std::int32_t>(m_spec.parameters.size());
+  auto n = static_cast<std::int32_t>(m_model.parameters.size());
   Note("GetParameterCount", {}, std::to_string(n));
   return n;
 }
 
 bool ExportComponentObject::GetParameterValue(std::int32_t index, float* value) {
-  const ParameterSpec* p = Parameter(index);
+  const ParameterModel* p = Parameter(index);
   bool given = p && p->value;
   if (given && value) *value = *p->value;
   Note("GetParameterValue", std::to_string(index), given ? "true, " + NumberText(*p->value) : "false");
@@ -83,7 +83,7 @@ bool ExportComponentObject::GetParameterValue(std::int32_t index, float* value) 
 }
 
 vesp::String* ExportComponentObject::GetParameterName(std::int32_t index) {
-  const ParameterSpec* p = Parameter(index);
+  const ParameterModel* p = Parameter(index);
   std::optional<std::string> name = p ? p->name : std::nullopt;
   vesp::String* s = MakeString(context(), Indexed(path(), "parameterName", static_cast<std::size_t>(index)), name);
   Note("GetParameterName", std::to_string(index), Answer(s, name));
@@ -97,55 +97,55 @@ vesp::ExportKeyframes* ExportComponentObject::GetKeyframes(std::int32_t index) {
 }
 
 std::int64_t ExportFadeObject::GetStartTime() {
-  Note("GetStartTime", {}, std::to_string(m_spec.startTime));
-  return m_spec.startTime;
+  Note("GetStartTime", {}, std::to_string(m_model.startTime));
+  return m_model.startTime;
 }
 
 std::int64_t ExportFadeObject::GetEndTime() {
-  Note("GetEndTime", {}, std::to_string(m_spec.endTime));
-  return m_spec.endTime;
+  Note("GetEndTime", {}, std::to_string(m_model.endTime));
+  return m_model.endTime;
 }
 
-ExportClipObject::ExportClipObject(HostContext& context, std::string path, ClipSpec spec)
-    : HostObject(context, std::move(path)), m_spec(std::move(spec)) {
-  if (m_spec.fadeIn) m_fadeIn = context.Make<ExportFadeObject>(this->path() + ".fadeIn", *m_spec.fadeIn);
-  if (m_spec.fadeOut) m_fadeOut = context.Make<ExportFadeObject>(this->path() + ".fadeOut", *m_spec.fadeOut);
-  if (m_spec.gainComponent)
-    m_gain = context.Make<ExportComponentObject>(this->path() + ".gainComponent", *m_spec.gainComponent);
+ExportClipObject::ExportClipObject(HostContext& context, std::string path, ClipModel model)
+    : HostObject(context, std::move(path)), m_model(std::move(model)) {
+  if (m_model.fadeIn) m_fadeIn = context.Make<ExportFadeObject>(this->path() + ".fadeIn", *m_model.fadeIn);
+  if (m_model.fadeOut) m_fadeOut = context.Make<ExportFadeObject>(this->path() + ".fadeOut", *m_model.fadeOut);
+  if (m_model.gainComponent)
+    m_gain = context.Make<ExportComponentObject>(this->path() + ".gainComponent", *m_model.gainComponent);
 }
 
 std::int32_t ExportClipObject::GetID() {
-  Note("GetID", {}, std::to_string(m_spec.id));
-  return m_spec.id;
+  Note("GetID", {}, std::to_string(m_model.id));
+  return m_model.id;
 }
 std::int32_t ExportClipObject::GetFileID() {
-  Note("GetFileID", {}, std::to_string(m_spec.fileId));
-  return m_spec.fileId;
+  Note("GetFileID", {}, std::to_string(m_model.fileId));
+  return m_model.fileId;
 }
 std::int64_t ExportClipObject::GetInPoint() {
-  Note("GetInPoint", {}, std::to_string(m_spec.inPoint));
-  return m_spec.inPoint;
+  Note("GetInPoint", {}, std::to_string(m_model.inPoint));
+  return m_model.inPoint;
 }
 std::int64_t ExportClipObject::GetDuration() {
-  Note("GetDuration", {}, std::to_string(m_spec.duration));
-  return m_spec.duration;
+  Note("GetDuration", {}, std::to_string(m_model.duration));
+  return m_model.duration;
 }
 std::int64_t ExportClipObject::GetStart() {
-  Note("GetStart", {}, std::to_string(m_spec.start));
-  return m_spec.start;
+  Note("GetStart", {}, std::to_string(m_model.start));
+  return m_model.start;
 }
 vesp::String* ExportClipObject::GetName() {
-  vesp::String* s = MakeString(context(), path() + ".name", m_spec.name);
-  Note("GetName", {}, Answer(s, m_spec.name));
+  vesp::String* s = MakeString(context(), path() + ".name", m_model.name);
+  Note("GetName", {}, Answer(s, m_model.name));
   return s;
 }
 std::int32_t ExportClipObject::GetCrossFadeHeadClipID() {
-  Note("GetCrossFadeHeadClipID", {}, std::to_string(m_spec.crossFadeHeadClipId));
-  return m_spec.crossFadeHeadClipId;
+  Note("GetCrossFadeHeadClipID", {}, std::to_string(m_model.crossFadeHeadClipId));
+  return m_model.crossFadeHeadClipId;
 }
 std::int32_t ExportClipObject::GetCrossFadeTailClipID() {
-  Note("GetCrossFadeTailClipID", {}, std::to_string(m_spec.crossFadeTailClipId));
-  return m_spec.crossFadeTailClipId;
+  Note("GetCrossFadeTailClipID", {}, std::to_string(m_model.crossFadeTailClipId));
+  return m_model.crossFadeTailClipId;
 }
 vesp::ExportFade* ExportClipObject::GetFadeIn() {
   Note("GetFadeIn", {}, Answer(m_fadeIn));
@@ -160,33 +160,33 @@ vesp::ExportComponent* ExportClipObject::GetGainComponent() {
   return m_gain;
 }
 
-ExportTrackObject::ExportTrackObject(HostContext& context, std::string path, TrackSpec spec)
-    : HostObject(context, std::move(path)), m_spec(std::move(spec)) {
-  for (std::size_t i = 0; i < m_spec.clips.size(); ++i) {
-    const auto& clip = m_spec.clips[i];
+ExportTrackObject::ExportTrackObject(HostContext& context, std::string path, TrackModel model)
+    : HostObject(context, std::move(path)), m_model(std::move(model)) {
+  for (std::size_t i = 0; i < m_model.clips.size(); ++i) {
+    const auto& clip = m_model.clips[i];
     m_clips.push_back(clip ? context.Make<ExportClipObject>(Indexed(this->path(), "clips", i), *clip) : nullptr);
   }
-  if (m_spec.trackComponent)
-    m_trackComponent = context.Make<ExportComponentObject>(this->path() + ".trackComponent", *m_spec.trackComponent);
-  if (m_spec.panner) m_panner = context.Make<ExportComponentObject>(this->path() + ".panner", *m_spec.panner);
+  if (m_model.trackComponent)
+    m_trackComponent = context.Make<ExportComponentObject>(this->path() + ".trackComponent", *m_model.trackComponent);
+  if (m_model.panner) m_panner = context.Make<ExportComponentObject>(this->path() + ".panner", *m_model.panner);
 }
 
 std::int32_t ExportTrackObject::GetKind() {
-  Note("GetKind", {}, std::to_string(m_spec.kind));
-  return m_spec.kind;
+  Note("GetKind", {}, std::to_string(m_model.kind));
+  return m_model.kind;
 }
 vesp::String* ExportTrackObject::GetName() {
-  vesp::String* s = MakeString(context(), path() + ".name", m_spec.name);
-  Note("GetName", {}, Answer(s, m_spec.name));
+  vesp::String* s = MakeString(context(), path() + ".name", m_model.name);
+  Note("GetName", {}, Answer(s, m_model.name));
   return s;
 }
 std::int32_t ExportTrackObject::GetChannelCount() {
-  Note("GetChannelCount", {}, std::to_string(m_spec.channelCount));
-  return m_spec.channelCount;
+  Note("GetChannelCount", {}, std::to_string(m_model.channelCount));
+  return m_model.channelCount;
 }
 std::int32_t ExportTrackObject::GetAutomationMode() {
-  Note("GetAutomationMode", {}, std::to_string(m_spec.automationMode));
-  return m_spec.automationMode;
+  Note("GetAutomationMode", {}, std::to_string(m_model.automationMode));
+  return m_model.automationMode;
 }
 std::int32_t ExportTrackObject::GetClipCount() {
   auto n = static_cast<std::int32_t>(m_clips.size());
@@ -208,30 +208,30 @@ vesp::ExportComponent* ExportTrackObject::GetPanner() {
 }
 
 std::int32_t SourceFileObject::GetID() {
-  Note("GetID", {}, std::to_string(m_spec.id));
-  return m_spec.id;
+  Note("GetID", {}, std::to_string(m_model.id));
+  return m_model.id;
 }
 std::int64_t SourceFileObject::GetSampleCount() {
-  Note("GetSampleCount", {}, std::to_string(m_spec.sampleCount));
-  return m_spec.sampleCount;
+  Note("GetSampleCount", {}, std::to_string(m_model.sampleCount));
+  return m_model.sampleCount;
 }
 vesp::String* SourceFileObject::GetPath() {
-  vesp::String* s = MakeString(context(), path() + ".path", m_spec.path);
-  Note("GetPath", {}, Answer(s, m_spec.path));
+  vesp::String* s = MakeString(context(), path() + ".path", m_model.path);
+  Note("GetPath", {}, Answer(s, m_model.path));
   return s;
 }
 
-ExportSessionObject::ExportSessionObject(HostContext& context, std::string path, ExportSessionSpec spec)
-    : HostObject(context, std::move(path)), m_spec(std::move(spec)) {
+ExportSessionObject::ExportSessionObject(HostContext& context, std::string path, ExportSessionModel model)
+    : HostObject(context, std::move(path)), m_model(std::move(model)) {
   m_messageList = context.Make<MessageListObject>(this->path() + ".messageList");
-  context.progressScript() = m_spec.progress;
-  for (std::size_t i = 0; i < m_spec.sourceFiles.size(); ++i) {
-    const auto& file = m_spec.sourceFiles[i];
+  context.progressScript() = m_model.progress;
+  for (std::size_t i = 0; i < m_model.sourceFiles.size(); ++i) {
+    const auto& file = m_model.sourceFiles[i];
     m_sourceFiles.push_back(file ? context.Make<SourceFileObject>(Indexed(this->path(), "sourceFiles", i), *file)
                                  : nullptr);
   }
-  for (std::size_t i = 0; i < m_spec.tracks.size(); ++i) {
-    const auto& track = m_spec.tracks[i];
+  for (std::size_t i = 0; i < m_model.tracks.size(); ++i) {
+    const auto& track = m_model.tracks[i];
     m_tracks.push_back(track ? context.Make<ExportTrackObject>(Indexed(this->path(), "tracks", i), *track) : nullptr);
   }
 }
@@ -253,17 +253,17 @@ std::uint8_t ExportSessionObject::ReportProgress(std::uint32_t percent, std::uin
 }
 
 vesp::String* ExportSessionObject::GetName() {
-  vesp::String* s = MakeString(context(), path() + ".name", m_spec.name);
-  Note("GetName", {}, Answer(s, m_spec.name));
+  vesp::String* s = MakeString(context(), path() + ".name", m_model.name);
+  Note("GetName", {}, Answer(s, m_model.name));
   return s;
 }
 std::int32_t ExportSessionObject::GetSampleRate() {
-  Note("GetSampleRate", {}, std::to_string(m_spec.sampleRate));
-  return m_spec.sampleRate;
+  Note("GetSampleRate", {}, std::to_string(m_model.sampleRate));
+  return m_model.sampleRate;
 }
 std::int32_t ExportSessionObject::GetBitDepth() {
-  Note("GetBitDepth", {}, std::to_string(m_spec.bitDepth));
-  return m_spec.bitDepth;
+  Note("GetBitDepth", {}, std::to_string(m_model.bitDepth));
+  return m_model.bitDepth;
 }
 std::int32_t ExportSessionObject::GetSourceFileCount() {
   auto n = static_cast<std::int32_t>(m_sourceFiles.size());
@@ -287,7 +287,7 @@ vesp::ExportTrack* ExportSessionObject::GetTrack(std::int32_t index) {
 }
 void ExportSessionObject::GetTimeFormat(std::int32_t* timeFormat, std::int32_t* frameRate, std::uint8_t* ntsc,
                                         std::uint8_t* dropFrame, std::int32_t* extra) {
-  const TimeFormatSpec& f = m_spec.timeFormat;
+  const TimeFormatModel& f = m_model.timeFormat;
   if (timeFormat) *timeFormat = f.timeFormat;
   if (frameRate) *frameRate = f.frameRate;
   if (ntsc) *ntsc = f.ntsc ? 1 : 0;
@@ -298,17 +298,17 @@ void ExportSessionObject::GetTimeFormat(std::int32_t* timeFormat, std::int32_t* 
            (f.dropFrame ? "1" : "0") + ", " + std::to_string(f.extra));
 }
 std::int64_t ExportSessionObject::GetStartOffset() {
-  Note("GetStartOffset", {}, std::to_string(m_spec.startOffset));
-  return m_spec.startOffset;
+  Note("GetStartOffset", {}, std::to_string(m_model.startOffset));
+  return m_model.startOffset;
 }
 float ExportSessionObject::ConvertKeyframeValue(float hostValue) {
-  float linear = KeyframeValueToLinear(m_spec.keyframeValueScale, hostValue);
+  float linear = KeyframeValueToLinear(m_model.keyframeValueScale, hostValue);
   Note("ConvertKeyframeValue", NumberText(hostValue), NumberText(linear));
   return linear;
 }
 bool ExportSessionObject::GetEmbedMedia() {
-  Note("GetEmbedMedia", {}, m_spec.embedMedia ? "true" : "false");
-  return m_spec.embedMedia;
+  Note("GetEmbedMedia", {}, m_model.embedMedia ? "true" : "false");
+  return m_model.embedMedia;
 }
 
 }  // namespace refhost

@@ -1,4 +1,4 @@
-// The in-memory export session: one object per item of an ExportSessionSpec, built once, so that
+// The in-memory export session: one object per item of an ExportSessionModel, built once, so that
 // the same index always gives the same object; texts are fresh strings per call.
 #pragma once
 
@@ -6,25 +6,25 @@
 #include <vector>
 
 #include "refhost/BasicObjects.h"
-#include "refhost/ExportSpec.h"
+#include "refhost/ExportModel.h"
 #include "vesp/ExportSession.h"
 
 namespace refhost {
 
 class ExportKeyframesObject : public HostObject<vesp::ExportKeyframes> {
  public:
-  ExportKeyframesObject(HostContext& context, std::string path, std::vector<KeyframeSpec> keyframes)
+  ExportKeyframesObject(HostContext& context, std::string path, std::vector<KeyframeModel> keyframes)
       : HostObject(context, std::move(path)), m_keyframes(std::move(keyframes)) {}
   std::int32_t GetCount() override;
   bool GetKeyframe(std::int32_t index, float* value, std::int64_t* position) override;
 
  private:
-  std::vector<KeyframeSpec> m_keyframes;
+  std::vector<KeyframeModel> m_keyframes;
 };
 
 class ExportComponentObject : public HostObject<vesp::ExportComponent> {
  public:
-  ExportComponentObject(HostContext& context, std::string path, ComponentSpec spec);
+  ExportComponentObject(HostContext& context, std::string path, ComponentModel model);
   vesp::String* GetComponentID() override;
   vesp::String* GetDisplayName() override;
   std::int32_t GetParameterCount() override;
@@ -33,25 +33,25 @@ class ExportComponentObject : public HostObject<vesp::ExportComponent> {
   vesp::ExportKeyframes* GetKeyframes(std::int32_t index) override;
 
  private:
-  const ParameterSpec* Parameter(std::int32_t index) const;
-  ComponentSpec m_spec;
+  const ParameterModel* Parameter(std::int32_t index) const;
+  ComponentModel m_model;
   std::vector<ExportKeyframesObject*> m_keyframes;  // per parameter, null when it has none
 };
 
 class ExportFadeObject : public HostObject<vesp::ExportFade> {
  public:
-  ExportFadeObject(HostContext& context, std::string path, FadeSpec spec)
-      : HostObject(context, std::move(path)), m_spec(spec) {}
+  ExportFadeObject(HostContext& context, std::string path, FadeModel model)
+      : HostObject(context, std::move(path)), m_model(model) {}
   std::int64_t GetStartTime() override;
   std::int64_t GetEndTime() override;
 
  private:
-  FadeSpec m_spec;
+  FadeModel m_model;
 };
 
 class ExportClipObject : public HostObject<vesp::ExportClip> {
  public:
-  ExportClipObject(HostContext& context, std::string path, ClipSpec spec);
+  ExportClipObject(HostContext& context, std::string path, ClipModel model);
   std::int32_t GetID() override;
   std::int32_t GetFileID() override;
   std::int64_t GetInPoint() override;
@@ -65,7 +65,7 @@ class ExportClipObject : public HostObject<vesp::ExportClip> {
   vesp::ExportComponent* GetGainComponent() override;
 
  private:
-  ClipSpec m_spec;
+  ClipModel m_model;
   ExportFadeObject* m_fadeIn = nullptr;
   ExportFadeObject* m_fadeOut = nullptr;
   ExportComponentObject* m_gain = nullptr;
@@ -73,7 +73,7 @@ class ExportClipObject : public HostObject<vesp::ExportClip> {
 
 class ExportTrackObject : public HostObject<vesp::ExportTrack> {
  public:
-  ExportTrackObject(HostContext& context, std::string path, TrackSpec spec);
+  ExportTrackObject(HostContext& context, std::string path, TrackModel model);
   std::int32_t GetKind() override;
   vesp::String* GetName() override;
   std::int32_t GetChannelCount() override;
@@ -84,7 +84,7 @@ class ExportTrackObject : public HostObject<vesp::ExportTrack> {
   vesp::ExportComponent* GetPanner() override;
 
  private:
-  TrackSpec m_spec;
+  TrackModel m_model;
   std::vector<ExportClipObject*> m_clips;
   ExportComponentObject* m_trackComponent = nullptr;
   ExportComponentObject* m_panner = nullptr;
@@ -92,19 +92,19 @@ class ExportTrackObject : public HostObject<vesp::ExportTrack> {
 
 class SourceFileObject : public HostObject<vesp::SourceFile> {
  public:
-  SourceFileObject(HostContext& context, std::string path, SourceFileSpec spec)
-      : HostObject(context, std::move(path)), m_spec(std::move(spec)) {}
+  SourceFileObject(HostContext& context, std::string path, SourceFileModel model)
+      : HostObject(context, std::move(path)), m_model(std::move(model)) {}
   std::int32_t GetID() override;
   std::int64_t GetSampleCount() override;
   vesp::String* GetPath() override;
 
  private:
-  SourceFileSpec m_spec;
+  SourceFileModel m_model;
 };
 
 class ExportSessionObject : public HostObject<vesp::ExportSession> {
  public:
-  ExportSessionObject(HostContext& context, std::string path, ExportSessionSpec spec);
+  ExportSessionObject(HostContext& context, std::string path, ExportSessionModel model);
   vesp::MessageList* GetMessageList() override;
   std::uint8_t ReportProgress(std::uint32_t percent, std::uint32_t total, std::int32_t messageNumber,
                               const char16_t* text) override;
@@ -121,12 +121,12 @@ class ExportSessionObject : public HostObject<vesp::ExportSession> {
   float ConvertKeyframeValue(float hostValue) override;
   bool GetEmbedMedia() override;
 
-  const ExportSessionSpec& spec() const { return m_spec; }
+  const ExportSessionModel& model() const { return m_model; }
   // The list GetMessageList hands out, whether or not it is handed out (null when absent).
-  MessageListObject* messageList() const { return m_spec.messageList ? m_messageList : nullptr; }
+  MessageListObject* messageList() const { return m_model.messageList ? m_messageList : nullptr; }
 
  private:
-  ExportSessionSpec m_spec;
+  ExportSessionModel m_model;
   MessageListObject* m_messageList = nullptr;
   std::vector<SourceFileObject*> m_sourceFiles;
   std::vector<ExportTrackObject*> m_tracks;

@@ -13,7 +13,7 @@
 
 namespace refhost {
 
-struct RefusalSpec {
+struct Refusals {
   std::vector<std::int32_t> mediaAssetIds;  // CreateMediaAsset by ID
   std::vector<std::int32_t> trackCalls;     // CreateTrack by call ordinal, from 1 (track IDs repeat)
   bool allTracks = false;
@@ -33,20 +33,20 @@ struct ClipParts {
   bool gainKeyframes = true;
 };
 
-struct ImportSessionSpec {
+struct ImportSessionModel {
   std::optional<std::string> assetFolder;            // without a trailing separator; null answer without it
   bool messageList = true;
   ValueScale gainValueScale = ValueScale::kDecibel;
   std::map<std::string, std::string> locators;       // exact locator text -> path
   ProgressScript progress;
-  RefusalSpec refuse;
+  Refusals refuse;
   TrackParts trackParts;
   ClipParts clipParts;
 };
 
 struct ImportDocument {
   std::string path;  // the OMF file to read
-  ImportSessionSpec session;
+  ImportSessionModel session;
 };
 
 // ResolveFileLocator's rule after the map: "file://" (and an optional "localhost") stripped and

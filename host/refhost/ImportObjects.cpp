@@ -176,9 +176,9 @@ void ImportTrackObject::SetTrackNumber(std::int32_t value) {
   trackNumber = value;
 }
 vesp::ImportComponent* ImportTrackObject::GetPanner() {
-  if (m_spec.trackParts.panner && !panner)
-    panner = context().Make<ImportComponentObject>(path() + ".panner", m_spec.trackParts.pannerKeyframes);
-  ImportComponentObject* c = m_spec.trackParts.panner ? panner : nullptr;
+  if (m_model.trackParts.panner && !panner)
+    panner = context().Make<ImportComponentObject>(path() + ".panner", m_model.trackParts.pannerKeyframes);
+  ImportComponentObject* c = m_model.trackParts.panner ? panner : nullptr;
   Note("GetPanner", {}, Answer(c));
   return c;
 }
@@ -195,18 +195,18 @@ void ImportTrackObject::SetEnvelopeRange(double low, double high) {
   envelopeRange = std::make_pair(low, high);
 }
 vesp::ImportComponent* ImportTrackObject::GetTrackComponent() {
-  if (m_spec.trackParts.fader && !fader)
+  if (m_model.trackParts.fader && !fader)
     fader = context().Make<ImportComponentObject>(path() + ".fader", true);
-  ImportComponentObject* c = m_spec.trackParts.fader ? fader : nullptr;
+  ImportComponentObject* c = m_model.trackParts.fader ? fader : nullptr;
   Note("GetTrackComponent", {}, Answer(c));
   return c;
 }
 vesp::ImportClip* ImportTrackObject::CreateClip(std::int32_t clipId) {
   ++*m_clipCalls;
   ImportClipObject* clip = nullptr;
-  if (!Contains(m_spec.refuse.clipIds, clipId)) {
+  if (!Contains(m_model.refuse.clipIds, clipId)) {
     clip = context().Make<ImportClipObject>(path() + ".clips[" + std::to_string(clips.size()) + "]", clipId,
-                                            m_spec.clipParts);
+                                            m_model.clipParts);
     clips.push_back(clip);
   }
   Note("CreateClip", std::to_string(clipId), Answer(clip));
@@ -218,10 +218,10 @@ void MediaAssetObject::SetPath(const char16_t* text) {
   filePath = ToUtf8(text);
 }
 
-ImportSessionObject::ImportSessionObject(HostContext& context, std::string path, ImportSessionSpec spec)
-    : HostObject(context, std::move(path)), m_spec(std::move(spec)) {
+ImportSessionObject::ImportSessionObject(HostContext& context, std::string path, ImportSessionModel model)
+    : HostObject(context, std::move(path)), m_model(std::move(model)) {
   m_messageList = context.Make<MessageListObject>(this->path() + ".messageList");
-  context.progressScript() = m_spec.progress;
+  context.progressScript() = m_model.progress;
 }
 
 vesp::MessageList* ImportSessionObject::GetMessageList() {
@@ -254,7 +254,7 @@ void ImportSessionObject::SetChannelMode(std::int32_t mode) {
 }
 vesp::MediaAsset* ImportSessionObject::CreateMediaAsset(std::int32_t assetId) {
   MediaAssetObject* asset = nullptr;
-  if (!Contains(m_spec.refuse.mediaAssetIds, assetId)) {
+  if (!Contains(m_model.refuse.mediaAssetIds, assetId)) {
     asset = context().Make<MediaAssetObject>(path() + ".mediaAssets[" + std::to_string(mediaAssets.size()) + "]",
                                              assetId);
     mediaAssets.push_back(asset);
@@ -265,9 +265,9 @@ vesp::MediaAsset* ImportSessionObject::CreateMediaAsset(std::int32_t assetId) {
 vesp::ImportTrack* ImportSessionObject::CreateTrack(std::int32_t trackId) {
   ++m_trackCalls;
   ImportTrackObject* track = nullptr;
-  if (!m_spec.refuse.allTracks && !Contains(m_spec.refuse.trackCalls, m_trackCalls)) {
+  if (!m_model.refuse.allTracks && !Contains(m_model.refuse.trackCalls, m_trackCalls)) {
     track = context().Make<ImportTrackObject>(path() + ".tracks[" + std::to_string(tracks.size()) + "]", trackId,
-                                              m_spec, &m_clipCalls);
+                                              m_model, &m_clipCalls);
     tracks.push_back(track);
   }
   Note("CreateTrack", std::to_string(trackId), Answer(track));
@@ -289,19 +289,19 @@ void ImportSessionObject::SetStartOffset(std::int64_t samples) {
   startOffset = samples;
 }
 vesp::String* ImportSessionObject::GetAssetFolder() {
-  vesp::String* s = MakeString(context(), path() + ".assetFolder", m_spec.assetFolder);
-  Note("GetAssetFolder", {}, s ? QuoteForJournal(*m_spec.assetFolder) : "null");
+  vesp::String* s = MakeString(context(), path() + ".assetFolder", m_model.assetFolder);
+  Note("GetAssetFolder", {}, s ? QuoteForJournal(*m_model.assetFolder) : "null");
   return s;
 }
 float ImportSessionObject::ConvertGainValue(float linear) {
-  float value = LinearToGainValue(m_spec.gainValueScale, linear);
+  float value = LinearToGainValue(m_model.gainValueScale, linear);
   Note("ConvertGainValue", NumberText(linear), NumberText(value));
   return value;
 }
 vesp::String* ImportSessionObject::ResolveFileLocator(const char16_t* locator) {
   std::string text = ToUtf8(locator);
-  auto mapped = m_spec.locators.find(text);
-  std::string resolved = mapped != m_spec.locators.end() ? mapped->second : ResolveLocatorText(text);
+  auto mapped = m_model.locators.find(text);
+  std::string resolved = mapped != m_model.locators.end() ? mapped->second : ResolveLocatorText(text);
   Note("ResolveFileLocator", QuoteForJournal(locator), QuoteForJournal(resolved));
   return MakeString(context(), path() + ".resolvedLocator", resolved);
 }

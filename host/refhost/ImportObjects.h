@@ -98,9 +98,9 @@ class ImportClipObject : public HostObject<vesp::ImportClip> {
 
 class ImportTrackObject : public HostObject<vesp::ImportTrack> {
  public:
-  ImportTrackObject(HostContext& context, std::string path, std::int32_t id, const ImportSessionSpec& spec,
+  ImportTrackObject(HostContext& context, std::string path, std::int32_t id, const ImportSessionModel& model,
                     std::int32_t* clipCalls)
-      : HostObject(context, std::move(path)), id(id), m_spec(spec), m_clipCalls(clipCalls) {}
+      : HostObject(context, std::move(path)), id(id), m_model(model), m_clipCalls(clipCalls) {}
   void SetName(const char16_t* name) override;
   void SetTrackOption(std::int32_t option) override;
   void SetChannelCount(std::int32_t count) override;
@@ -124,7 +124,7 @@ class ImportTrackObject : public HostObject<vesp::ImportTrack> {
   std::vector<ImportClipObject*> clips;  // creation order
 
  private:
-  const ImportSessionSpec& m_spec;
+  const ImportSessionModel& m_model;
   std::int32_t* m_clipCalls;
 };
 
@@ -145,7 +145,7 @@ struct TimeFormatState {
 
 class ImportSessionObject : public HostObject<vesp::ImportSession> {
  public:
-  ImportSessionObject(HostContext& context, std::string path, ImportSessionSpec spec);
+  ImportSessionObject(HostContext& context, std::string path, ImportSessionModel model);
   vesp::MessageList* GetMessageList() override;
   std::uint8_t ReportProgress(std::uint32_t percent, std::uint32_t total, std::int32_t messageNumber,
                               const char16_t* text) override;
@@ -162,8 +162,8 @@ class ImportSessionObject : public HostObject<vesp::ImportSession> {
   float ConvertGainValue(float linear) override;
   vesp::String* ResolveFileLocator(const char16_t* locator) override;
 
-  const ImportSessionSpec& spec() const { return m_spec; }
-  MessageListObject* messageList() const { return m_spec.messageList ? m_messageList : nullptr; }
+  const ImportSessionModel& model() const { return m_model; }
+  MessageListObject* messageList() const { return m_model.messageList ? m_messageList : nullptr; }
 
   std::optional<std::string> description;
   std::optional<std::int32_t> sampleRate, channelMode;
@@ -174,7 +174,7 @@ class ImportSessionObject : public HostObject<vesp::ImportSession> {
   std::vector<ImportTrackObject*> tracks;      // creation order, duplicates kept
 
  private:
-  ImportSessionSpec m_spec;
+  ImportSessionModel m_model;
   MessageListObject* m_messageList = nullptr;
   std::int32_t m_trackCalls = 0;
   std::int32_t m_clipCalls = 0;

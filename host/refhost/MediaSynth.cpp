@@ -44,18 +44,18 @@ void PutSample(std::string& out, std::int32_t sample, std::int32_t bits, bool bi
     PutLE(out, value, bytes);
 }
 
-std::string Samples(const MakeSpec& spec, bool bigEndian) {
+std::string Samples(const SynthRequest& model, bool bigEndian) {
   std::string data;
-  data.reserve(static_cast<std::size_t>(spec.frames * spec.channels * (spec.bits / 8)));
-  for (std::int64_t f = 0; f < spec.frames; ++f)
-    for (std::int32_t c = 0; c < spec.channels; ++c) PutSample(data, SynthSample(f, c, spec.bits), spec.bits, bigEndian);
+  data.reserve(static_cast<std::size_t>(model.frames * model.channels * (model.bits / 8)));
+  for (std::int64_t f = 0; f < model.frames; ++f)
+    for (std::int32_t c = 0; c < model.channels; ++c) PutSample(data, SynthSample(f, c, model.bits), model.bits, bigEndian);
   return data;
 }
 
-std::string Wave(const MakeSpec& spec, std::int32_t rate) {
-  std::int32_t blockAlign = spec.blockAlign.value_or(spec.channels * (spec.bits / 8));
+std::string Wave(const SynthRequest& model, std::int32_t rate) {
+  std::int32_t blockAlign = model.blockAlign.value_or(model.channels * (model.bits / 8));
   std::string body = "WAVE";
-  for (const std::string& id : spec.chunksBeforeFmt) {
+  for (const std::string& id : model.chunksBeforeFmt) {
     std::string chunkId = (id + "    ").substr(0, 4);
     body += chunkId;
     PutLE(body, 4, 4);
@@ -64,12 +64,12 @@ std::string Wave(const MakeSpec& spec, std::int32_t rate) {
   body += "fmt ";
   PutLE(body, 16, 4);
   PutLE(body, 1, 2);  // PCM
-  PutLE(body, static_cast<std::uint32_t>(spec.channels), 2);
+  PutLE(body, static_cast<std::uint32_t>(model.channels), 2);
   PutLE(body, static_cast<std::uint32_t>(rate), 4);
-  PutLE(body, static_cast<std::uint32_t>(rate * spec.channels * (spec.bits / 8)), 4);
+  PutLE(body, static_cast<std::uint32_t>(rate * model.channels * (model.bits / 8)), 4);
   PutLE(body, static_cast<std::uint32_t>(blockAlign), 2);
-  PutLE(body, static_cast<std::uint32_t>(spec.bits), 2);
-  std::string data = Samples(spec, false);
+  PutLE(body, static_cast<std::uint32_t>(model.bits), 2);
+  std::string data = Samples(model, false);
   body += "data";
   PutLE(body, data.size(), 4);
   body += data;
@@ -79,7 +79,7 @@ std::string Wave(const MakeSpec& spec, std::int32_t rate) {
   return out + body;
 }
 
-std::string Aiff(const MakeSpec& spec, std::int32_t rate, bool aifc) {
+std::string Aiff(const SynthRequest& model, std::int32_t rate, bool aifc) {
   std::string body = aifc ? "AIFC" : "AIFF";
   if (aifc) {
     body += "FVER";
@@ -87,9 +87,9 @@ std::string Aiff(const MakeSpec& spec, std::int32_t rate, bool aifc) {
     PutBE(body, 0xA2805140u, 4);
   }
   std::string comm;
-  PutBE(comm, static_cast<std::uint32_t>(spec.channels), 2);
-  PutBE(comm, static_cast<std::uint64_t>(spec.frames), 4);
-  PutBE(comm, static_cast<std::uint32_t>(spec.bits), 2);
+  PutBE(comm, static_cast<std::uint32_t>(model.channels), 2);
+  PutBE(comm, static_cast<std::uint64_t>(model.frames), 4);
+  PutBE(comm, static_cast<std::uint32_t>(model.bits), 2);
   PutExtended(comm, rate);
   if (aifc) {
     comm += "NONE";
@@ -101,7 +101,7 @@ std::string Aiff(const MakeSpec& spec, std::int32_t rate, bool aifc) {
   body += "COMM";
   PutBE(body, comm.size(), 4);
   body += comm;
-  std::string data = Samples(spec, true);
+  std::string data = Samples(model, true);
   body += "SSND";
   PutBE(body, data.size() + 8, 4);
   PutBE(body, 0, 4);
@@ -124,21 +124,21 @@ std::int32_t SynthSample(std::int64_t frame, std::int32_t channel, std::int32_t 
   return static_cast<std::int32_t>(std::lround(level * full));
 }
 
-std::string SynthesiseSourceBytes(const MakeSpec& spec, std::int32_t sessionSampleRate) {
-  if (spec.bits != 8 && spec.bits != 16 && spec.bits != 24 && spec.bits != 32)
-    throw std::invalid_argument("cannot synthesise " + std::to_string(spec.bits) + "-bit samples");
-  if (spec.channels < 1 || spec.channels > 64)
-    throw std::invalid_argument("cannot synthesise " + std::to_string(spec.channels) + " channels");
-  if (spec.frames < 0) throw std::invalid_argument("a negative frame count");
-  std::int32_t rate = spec.sampleRate.value_or(sessionSampleRate);
-  if (spec.format == "wav") return Wave(spec, rate);
-  if (spec.format == "aif") return Aiff(spec, rate, false);
-  if (spec.format == "aifc") return Aiff(spec, rate, true);
-  throw std::invalid_argument("unknown source format \"" + spec.format + "\"");
+std::string SynthesiseSourceBytes(const SynthRequest& model, std::int32_t sessionSampleRate) {
+  if (model.bits != 8 && model.bits != 16 && model.bits != 24 && model.bits != 32)
+    throw std::invalid_argument("cannot synthesise " + std::to_string(model.bits) + "-bit samples");
+  if (model.channels < 1 || model.channels > 64)
+    throw std::invalid_argument("cannot synthesise " + std::to_string(model.channels) + " channels");
+  if (model.frames < 0) throw std::invalid_argument("a negative frame count");
+  std::int32_t rate = model.sampleRate.value_or(sessionSampleRate);
+  if (model.format == "wav") return Wave(model, rate);
+  if (model.format == "aif") return Aiff(model, rate, false);
+  if (model.format == "aifc") return Aiff(model, rate, true);
+  throw std::invalid_argument("unknown source format \"" + model.format + "\"");
 }
 
-void SynthesiseSourceFile(const std::string& path, const MakeSpec& spec, std::int32_t sessionSampleRate) {
-  std::string bytes = SynthesiseSourceBytes(spec, sessionSampleRate);
+void SynthesiseSourceFile(const std::string& path, const SynthRequest& model, std::int32_t sessionSampleRate) {
+  std::string bytes = SynthesiseSourceBytes(model, sessionSampleRate);
   std::filesystem::path target = FsPath(path);
   std::error_code ec;
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refhost/ExportSpec.h"
+#include "refhost/ExportModel.h"
 
 namespace refhost {
 
@@ -13,8 +13,8 @@ namespace refhost {
 std::int32_t SynthSample(std::int64_t frame, std::int32_t channel, std::int32_t bits);
 
 // The file's bytes. Throws std::invalid_argument for a format, bit depth or channel count it cannot write.
-std::string SynthesiseSourceBytes(const MakeSpec& spec, std::int32_t sessionSampleRate);
+std::string SynthesiseSourceBytes(const SynthRequest& model, std::int32_t sessionSampleRate);
 // Writes the file, making its folder when needed. Throws std::runtime_error when it cannot.
-void SynthesiseSourceFile(const std::string& path, const MakeSpec& spec, std::int32_t sessionSampleRate);
+void SynthesiseSourceFile(const std::string& path, const SynthRequest& model, std::int32_t sessionSampleRate);
 
 }  // namespace refhost

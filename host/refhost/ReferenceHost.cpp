@@ -14,13 +14,13 @@ SessionOpenRequestObject* ReferenceHost::MakeOpenRequest(const std::string& file
                                                   filePath);
 }
 
-ExportSessionObject* ReferenceHost::MakeExportSession(ExportSessionSpec spec) {
-  m_exportSession = m_context.Make<ExportSessionObject>("exportSession", std::move(spec));
+ExportSessionObject* ReferenceHost::MakeExportSession(ExportSessionModel model) {
+  m_exportSession = m_context.Make<ExportSessionObject>("exportSession", std::move(model));
   return m_exportSession;
 }
 
-ImportSessionObject* ReferenceHost::MakeImportSession(ImportSessionSpec spec) {
-  m_importSession = m_context.Make<ImportSessionObject>("importSession", std::move(spec));
+ImportSessionObject* ReferenceHost::MakeImportSession(ImportSessionModel model) {
+  m_importSession = m_context.Make<ImportSessionObject>("importSession", std::move(model));
   return m_importSession;
 }
 

@@ -31,8 +31,8 @@ class ReferenceHost {
   RegistrarObject* registrar() { return m_registrar; }
   const RegistrarObject* registrar() const { return m_registrar; }
   SessionOpenRequestObject* MakeOpenRequest(const std::string& filePath);
-  ExportSessionObject* MakeExportSession(ExportSessionSpec spec);
-  ImportSessionObject* MakeImportSession(ImportSessionSpec spec);
+  ExportSessionObject* MakeExportSession(ExportSessionModel model);
+  ImportSessionObject* MakeImportSession(ImportSessionModel model);
   ExportSessionObject* exportSession() const { return m_exportSession; }
   ImportSessionObject* importSession() const { return m_importSession; }
 

@@ -7,7 +7,7 @@
 
 namespace refhost {
 
-void PrepareSourceFiles(const ExportSessionSpec& session) {
+void PrepareSourceFiles(const ExportSessionModel& session) {
   for (const auto& file : session.sourceFiles)
     if (file && file->make && file->path) SynthesiseSourceFile(*file->path, *file->make, session.sampleRate);
 }

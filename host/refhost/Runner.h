@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "refhost/ExportSpec.h"
+#include "refhost/ExportModel.h"
 #include "refhost/ImportConfig.h"
 #include "refhost/ReferenceHost.h"
 
@@ -30,7 +30,7 @@ struct RunOutcome {
 using BeforeRun = std::function<void(ReferenceHost&)>;
 
 // Writes every source file that carries a `make` entry.
-void PrepareSourceFiles(const ExportSessionSpec& session);
+void PrepareSourceFiles(const ExportSessionModel& session);
 
 RunOutcome RunExportDocument(const ExportDocument& document, EntryPoint entry, const BeforeRun& beforeRun = {});
 // Makes the asset folder when the configuration names one that does not exist yet.

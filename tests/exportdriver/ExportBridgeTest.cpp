@@ -38,7 +38,7 @@ TEST(ExportBridge, StereoBalanceKeepsBothGainsAtCentre) {
 TEST(ExportBridge, CancelBeforeTheRunWritesNothing) {
   LogCapture log;
   refhost::ReferenceHost host([](std::uint32_t, vesp::Object*) { return 0; });
-  refhost::ExportSessionSpec spec;
+  refhost::ExportSessionModel spec;
   spec.progress.stopFromCall = 1;
   vesp::ExportSession* session = host.MakeExportSession(spec);
   static bool wrote = false;

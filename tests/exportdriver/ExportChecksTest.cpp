@@ -9,8 +9,8 @@ namespace {
 
 using refhost::MessageRecord;
 
-refhost::TrackSpec MonoTrack(std::int32_t fileId, std::int64_t duration = 1000) {
-  refhost::TrackSpec t;
+refhost::TrackModel MonoTrack(std::int32_t fileId, std::int64_t duration = 1000) {
+  refhost::TrackModel t;
   t.name = "Dlg";
   t.clips.emplace_back(Clip(1, fileId, 0, duration));
   return t;
@@ -19,7 +19,7 @@ refhost::TrackSpec MonoTrack(std::int32_t fileId, std::int64_t duration = 1000) 
 TEST(ExportChecks, SessionRefusalsTable) {
   struct Case {
     const char* what;
-    std::function<void(refhost::ExportSessionSpec&)> change;
+    std::function<void(refhost::ExportSessionModel&)> change;
     std::int32_t error;
     const char* line;
   } cases[] = {
@@ -30,7 +30,7 @@ TEST(ExportChecks, SessionRefusalsTable) {
   };
   for (const Case& c : cases) {
     ExportRun run;
-    refhost::ExportSessionSpec spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {MonoTrack(7)});
+    refhost::ExportSessionModel spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {MonoTrack(7)});
     c.change(spec);
     refhost::RunOutcome outcome = run.Run(spec);
     EXPECT_EQ(outcome.conversionResult, -4) << c.what;
@@ -43,7 +43,7 @@ TEST(ExportChecks, SessionRefusalsTable) {
 
 TEST(ExportChecks, ZeroTracksPass) {
   ExportRun run;
-  refhost::ExportSessionSpec spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {});
+  refhost::ExportSessionModel spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {});
   refhost::RunOutcome outcome = run.Run(spec);
   EXPECT_EQ(outcome.conversionResult, 0);
   EXPECT_TRUE(run.description().written);
@@ -53,7 +53,7 @@ TEST(ExportChecks, ZeroTracksPass) {
 TEST(ExportChecks, SourceFileTable) {
   struct Case {
     const char* what;
-    std::function<void(refhost::SourceFileSpec&)> change;
+    std::function<void(refhost::SourceFileModel&)> change;
     std::vector<MessageRecord> messages;
     const char* line;  // null: the export goes on
   } cases[] = {
@@ -74,9 +74,9 @@ TEST(ExportChecks, SourceFileTable) {
   };
   for (const Case& c : cases) {
     ExportRun run;
-    refhost::SourceFileSpec source = run.WaveSource(7, "a.wav", 1000);
+    refhost::SourceFileModel source = run.WaveSource(7, "a.wav", 1000);
     c.change(source);
-    refhost::ExportSessionSpec spec = SessionWith({source}, {MonoTrack(7, 900)});
+    refhost::ExportSessionModel spec = SessionWith({source}, {MonoTrack(7, 900)});
     refhost::RunOutcome outcome = run.Run(spec);
     EXPECT_EQ(ExportRun::Messages(outcome), c.messages) << c.what;
     EXPECT_EQ(outcome.conversionResult, c.line ? -4 : 0) << c.what;
@@ -94,9 +94,9 @@ TEST(ExportChecks, SourceFileTable) {
 
 TEST(ExportChecks, AiffSourcesAreReadByTheAiffReader) {
   ExportRun run;
-  refhost::SourceFileSpec aiff = run.WaveSource(3, "b.aif", 500, 24, 2);
+  refhost::SourceFileModel aiff = run.WaveSource(3, "b.aif", 500, 24, 2);
   aiff.sampleCount = 1000;  // frames x channels
-  refhost::ExportSessionSpec spec = SessionWith({aiff}, {MonoTrack(3, 400)});
+  refhost::ExportSessionModel spec = SessionWith({aiff}, {MonoTrack(3, 400)});
   spec.bitDepth = 24;
   EXPECT_EQ(run.Run(spec).conversionResult, 0);
   spec.sourceFiles[0]->sampleCount = 999;
@@ -110,7 +110,7 @@ TEST(ExportChecks, AiffSourcesAreReadByTheAiffReader) {
 
 TEST(ExportChecks, HeaderFromTheSession) {
   ExportRun run;
-  refhost::ExportSessionSpec spec =
+  refhost::ExportSessionModel spec =
       SessionWith({run.WaveSource(1, "a.wav", 1000)}, {MonoTrack(1)});
   spec.name = "Mix";
   spec.timeFormat.frameRate = 30;

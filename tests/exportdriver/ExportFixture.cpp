@@ -56,7 +56,7 @@ ExportRun::~ExportRun() {
   g_current = nullptr;
 }
 
-refhost::RunOutcome ExportRun::Run(refhost::ExportSessionSpec spec) {
+refhost::RunOutcome ExportRun::Run(refhost::ExportSessionModel spec) {
   refhost::ExportDocument document{File("out.omf"), std::move(spec)};
   refhost::RunOutcome outcome = refhost::RunExportDocument(document, &SessionInterface);
   return outcome;
@@ -77,13 +77,13 @@ std::vector<refhost::MessageRecord> ExportRun::Messages(const refhost::RunOutcom
   return outcome.host->context().messages();
 }
 
-refhost::SourceFileSpec ExportRun::WaveSource(std::int32_t id, const std::string& name, std::int64_t frames,
+refhost::SourceFileModel ExportRun::WaveSource(std::int32_t id, const std::string& name, std::int64_t frames,
                                               std::int32_t bits, std::int32_t channels) const {
-  refhost::SourceFileSpec s;
+  refhost::SourceFileModel s;
   s.id = id;
   s.path = File(name);
   s.sampleCount = frames;
-  refhost::MakeSpec make;
+  refhost::SynthRequest make;
   make.format = name.size() > 4 && name.substr(name.size() - 4) == ".wav" ? "wav" : "aif";
   make.bits = bits;
   make.channels = channels;
@@ -92,13 +92,13 @@ refhost::SourceFileSpec ExportRun::WaveSource(std::int32_t id, const std::string
   return s;
 }
 
-refhost::ExportSessionSpec SessionWith(std::vector<refhost::SourceFileSpec> sources,
-                                       std::vector<refhost::TrackSpec> tracks) {
-  refhost::ExportSessionSpec spec;
+refhost::ExportSessionModel SessionWith(std::vector<refhost::SourceFileModel> sources,
+                                       std::vector<refhost::TrackModel> tracks) {
+  refhost::ExportSessionModel spec;
   for (auto& s : sources) spec.sourceFiles.emplace_back(std::move(s));
   for (auto& t : tracks) spec.tracks.emplace_back(std::move(t));
   if (spec.tracks.size() == 1) {
-    refhost::TrackSpec video;
+    refhost::TrackModel video;
     video.kind = 2;
     video.name = "Picture";
     spec.tracks.emplace_back(video);
@@ -106,9 +106,9 @@ refhost::ExportSessionSpec SessionWith(std::vector<refhost::SourceFileSpec> sour
   return spec;
 }
 
-refhost::ClipSpec Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration,
+refhost::ClipModel Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration,
                        std::int64_t inPoint) {
-  refhost::ClipSpec c;
+  refhost::ClipModel c;
   c.id = id;
   c.fileId = fileId;
   c.start = start;

@@ -50,7 +50,7 @@ class ExportRun {
   std::vector<std::string> embedded;
   int throwCode = 0;
 
-  refhost::RunOutcome Run(refhost::ExportSessionSpec spec);
+  refhost::RunOutcome Run(refhost::ExportSessionModel spec);
 
   std::string Folder() const { return m_dir.path(); }
   std::string File(const std::string& name) const { return m_dir.File(name); }
@@ -60,7 +60,7 @@ class ExportRun {
   static std::vector<refhost::MessageRecord> Messages(const refhost::RunOutcome& outcome);
 
   // A source file that the runner synthesises.
-  refhost::SourceFileSpec WaveSource(std::int32_t id, const std::string& name, std::int64_t frames,
+  refhost::SourceFileModel WaveSource(std::int32_t id, const std::string& name, std::int64_t frames,
                                      std::int32_t bits = 16, std::int32_t channels = 1) const;
 
   CapturedDescription m_description;
@@ -71,6 +71,6 @@ class ExportRun {
 };
 
 // A one-track (audio) session: a second track is added so that the track count check passes.
-refhost::ExportSessionSpec SessionWith(std::vector<refhost::SourceFileSpec> sources, std::vector<refhost::TrackSpec> tracks);
-refhost::ClipSpec Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration,
+refhost::ExportSessionModel SessionWith(std::vector<refhost::SourceFileModel> sources, std::vector<refhost::TrackModel> tracks);
+refhost::ClipModel Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration,
                        std::int64_t inPoint = 0);

@@ -7,16 +7,16 @@ namespace {
 using refhost::MessageRecord;
 using Points = std::vector<std::pair<std::int32_t, float>>;
 
-refhost::TrackSpec Track(const std::string& name, std::int32_t channels, std::vector<refhost::ClipSpec> clips) {
-  refhost::TrackSpec t;
+refhost::TrackModel Track(const std::string& name, std::int32_t channels, std::vector<refhost::ClipModel> clips) {
+  refhost::TrackModel t;
   t.name = name;
   t.channelCount = channels;
   for (auto& c : clips) t.clips.emplace_back(std::move(c));
   return t;
 }
 
-refhost::ComponentSpec Panner(std::optional<float> value, std::optional<std::vector<refhost::KeyframeSpec>> keys = {}) {
-  refhost::ComponentSpec p;
+refhost::ComponentModel Panner(std::optional<float> value, std::optional<std::vector<refhost::KeyframeModel>> keys = {}) {
+  refhost::ComponentModel p;
   p.componentId = "Soundloom.StereoPanner";
   p.displayName = "StereoPanner";
   p.parameters.push_back({std::string("Pan"), value, keys});
@@ -25,15 +25,15 @@ refhost::ComponentSpec Panner(std::optional<float> value, std::optional<std::vec
 
 TEST(ExportWalk, ChannelTracksNamesAndPan) {
   ExportRun run;
-  refhost::TrackSpec video;
+  refhost::TrackModel video;
   video.kind = 2;
   video.name = "Picture";
-  refhost::TrackSpec stereo = Track("Dlg", 2, {Clip(1, 7, 0, 1000)});
+  refhost::TrackModel stereo = Track("Dlg", 2, {Clip(1, 7, 0, 1000)});
   stereo.panner = Panner(60.0f);  // pan 0.8
-  refhost::TrackSpec mono = Track("\xC3\xA9t\xC3\xA9", 1, {Clip(2, 7, 0, 1000)});
+  refhost::TrackModel mono = Track("\xC3\xA9t\xC3\xA9", 1, {Clip(2, 7, 0, 1000)});
   mono.panner = Panner(-40.0f);  // pan 0.3
-  refhost::TrackSpec wide = Track("Fx", 3, {Clip(3, 7, 0, 1000)});
-  refhost::ExportSessionSpec spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {});
+  refhost::TrackModel wide = Track("Fx", 3, {Clip(3, 7, 0, 1000)});
+  refhost::ExportSessionModel spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {});
   spec.tracks = {video, stereo, mono, wide};
   refhost::RunOutcome outcome = run.Run(spec);
   ASSERT_EQ(outcome.conversionResult, 0);
@@ -56,11 +56,11 @@ TEST(ExportWalk, ChannelTracksNamesAndPan) {
 
 TEST(ExportWalk, FadesBecomeRampsAroundEditPoints) {
   ExportRun run;
-  refhost::ClipSpec a = Clip(1, 7, 1000, 48000, 2000);
-  a.fadeIn = refhost::FadeSpec{0, 1000};
-  a.fadeOut = refhost::FadeSpec{47000, 48000};
-  refhost::ClipSpec odd = Clip(2, 7, 60000, 100, 0);
-  odd.fadeIn = refhost::FadeSpec{1, 8};  // length 7, starting at sample 1
+  refhost::ClipModel a = Clip(1, 7, 1000, 48000, 2000);
+  a.fadeIn = refhost::FadeModel{0, 1000};
+  a.fadeOut = refhost::FadeModel{47000, 48000};
+  refhost::ClipModel odd = Clip(2, 7, 60000, 100, 0);
+  odd.fadeIn = refhost::FadeModel{1, 8};  // length 7, starting at sample 1
   refhost::RunOutcome outcome = run.Run(SessionWith({run.WaveSource(7, "a.wav", 60000)}, {Track("T", 1, {a, odd})}));
   ASSERT_EQ(outcome.conversionResult, 0);
   const auto& events = run.description().tracks.at(0).events;
@@ -86,10 +86,10 @@ TEST(ExportWalk, FadesBecomeRampsAroundEditPoints) {
 
 TEST(ExportWalk, JoinsAndSourceStartRepairs) {
   ExportRun run;
-  refhost::ClipSpec first = Clip(1, 7, 0, 1000);
-  refhost::ClipSpec second = Clip(2, 7, 999, 1000);  // one sample short of the first's end
-  refhost::ClipSpec early = Clip(3, 7, 5000, 1000, -1);
-  refhost::ClipSpec bogus = Clip(4, 7, 8000, 1000, -5);
+  refhost::ClipModel first = Clip(1, 7, 0, 1000);
+  refhost::ClipModel second = Clip(2, 7, 999, 1000);  // one sample short of the first's end
+  refhost::ClipModel early = Clip(3, 7, 5000, 1000, -1);
+  refhost::ClipModel bogus = Clip(4, 7, 8000, 1000, -5);
   refhost::RunOutcome outcome =
       run.Run(SessionWith({run.WaveSource(7, "a.wav", 9000)}, {Track("T", 1, {first, second, early, bogus})}));
   ASSERT_EQ(outcome.conversionResult, 0);
@@ -106,15 +106,15 @@ TEST(ExportWalk, JoinsAndSourceStartRepairs) {
 
 TEST(ExportWalk, ClipGainAndEnvelopes) {
   ExportRun run;
-  refhost::ClipSpec loud = Clip(1, 7, 0, 1000, 500);
-  refhost::ComponentSpec gain;
+  refhost::ClipModel loud = Clip(1, 7, 0, 1000, 500);
+  refhost::ComponentModel gain;
   gain.parameters.push_back({std::string("volume"), 0.0f,
-                             std::vector<refhost::KeyframeSpec>{{-20.0f, 400}, {0.0f, 600}, {20.0f, 700}, {0.0f, 2000}}});
+                             std::vector<refhost::KeyframeModel>{{-20.0f, 400}, {0.0f, 600}, {20.0f, 700}, {0.0f, 2000}}});
   gain.parameters.push_back({std::string("static gain"), 5.0f, std::nullopt});
   loud.gainComponent = gain;
-  refhost::ClipSpec plain = Clip(2, 7, 2000, 1000);
-  refhost::TrackSpec track = Track("T", 1, {loud, plain});
-  track.panner = Panner(0.0f, std::vector<refhost::KeyframeSpec>{{0.25f, 100}, {0.5f, 2500}, {0.9f, 9000}});
+  refhost::ClipModel plain = Clip(2, 7, 2000, 1000);
+  refhost::TrackModel track = Track("T", 1, {loud, plain});
+  track.panner = Panner(0.0f, std::vector<refhost::KeyframeModel>{{0.25f, 100}, {0.5f, 2500}, {0.9f, 9000}});
   refhost::RunOutcome outcome = run.Run(SessionWith({run.WaveSource(7, "a.wav", 5000)}, {track}));
   ASSERT_EQ(outcome.conversionResult, 0);
   const auto& events = run.description().tracks.at(0).events;
@@ -189,7 +189,7 @@ TEST(ExportWalk, LongClipWarnsAndGoesOn) {
 TEST(ExportWalk, EmbeddingDeletesOnlyTheSourcesTheFileHolds) {
   for (int writerResult : {0, 7}) {
     ExportRun run;
-    refhost::ExportSessionSpec spec =
+    refhost::ExportSessionModel spec =
         SessionWith({run.WaveSource(7, "a.wav", 1000), run.WaveSource(8, "b.wav", 1000)},
                     {Track("T", 1, {Clip(1, 7, 0, 100), Clip(2, 8, 100, 100)})});
     spec.embedMedia = true;
@@ -213,7 +213,7 @@ TEST(ExportWalk, EmbeddingDeletesOnlyTheSourcesTheFileHolds) {
 TEST(ExportWalk, ToolkitErrorDuringTheWriteFailsTheExport) {
   ExportRun run;
   run.throwCode = 24;
-  refhost::ExportSessionSpec spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {Track("T", 1, {Clip(1, 7, 0, 100)})});
+  refhost::ExportSessionModel spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {Track("T", 1, {Clip(1, 7, 0, 100)})});
   spec.embedMedia = true;
   run.embedded = {run.File("a.wav")};
   refhost::RunOutcome outcome = run.Run(spec);

@@ -65,7 +65,7 @@ class Lists {
 };
 
 struct Import {
-  explicit Import(refhost::ImportSessionSpec spec = {}) : host([](std::uint32_t, vesp::Object*) { return 0; }) {
+  explicit Import(refhost::ImportSessionModel spec = {}) : host([](std::uint32_t, vesp::Object*) { return 0; }) {
     session = host.MakeImportSession(std::move(spec));
   }
   bool Build(const Lists& lists, std::int32_t mediaData = 1, std::int32_t stereo = 0) {
@@ -113,7 +113,7 @@ TEST(ImportHostSession, OneAssetPerMediaAndIdsOverTheImport) {
 }
 
 TEST(ImportHostSession, LocatorsWithoutMediaData) {
-  refhost::ImportSessionSpec spec;
+  refhost::ImportSessionModel spec;
   spec.locators["file://host/map.wav"] = "/mapped/map.wav";
   Import im(spec);
   Lists lists;
@@ -153,7 +153,7 @@ TEST(ImportHostSession, ClipTimesFadesAndCrossFades) {
 }
 
 TEST(ImportHostSession, CrossFadeToTheClipTheHostReallyMade) {
-  refhost::ImportSessionSpec spec;
+  refhost::ImportSessionModel spec;
   spec.refuse.clipIds = {2002};
   Import im(spec);
   Lists lists;
@@ -218,7 +218,7 @@ TEST(ImportHostSession, ClipGainAsValueOrKeyframes) {
 
 TEST(ImportHostSession, RefusedObjects) {
   {
-    refhost::ImportSessionSpec spec;
+    refhost::ImportSessionModel spec;
     spec.refuse.allTracks = true;
     Import im(spec);
     Lists lists;
@@ -227,7 +227,7 @@ TEST(ImportHostSession, RefusedObjects) {
     EXPECT_EQ(im.host.context().messages(), (std::vector<MessageRecord>{{"AddWarning", 3506, std::nullopt}}));
   }
   {
-    refhost::ImportSessionSpec spec;
+    refhost::ImportSessionModel spec;
     spec.refuse.mediaAssetIds = {2001};
     Import im(spec);
     Lists lists;

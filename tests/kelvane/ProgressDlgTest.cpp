@@ -15,7 +15,7 @@ using refhost::MessageRecord;
 struct Host {
   Host() : host([](std::uint32_t, vesp::Object*) { return 0; }) {}
   refhost::ExportSessionObject* Export(refhost::ProgressScript script = {}, bool list = true) {
-    refhost::ExportSessionSpec spec;
+    refhost::ExportSessionModel spec;
     spec.progress = std::move(script);
     spec.messageList = list;
     return host.MakeExportSession(spec);

@@ -83,6 +83,8 @@ int Run(const HostOptions& o) {
   if (o.appData) PointAppData(*o.appData);
   if (o.debugOutput) os::SetDebugSink([](const std::string& text) { std::fputs(text.c_str(), stderr); });
 
+  // The host objects outlive the library: its unloading may still give back a held reference.
+  refhost::RunOutcome outcome;
   refhost::PluginLibrary plugin;
   std::string pluginPath = o.plugin.value_or(refhost::DefaultPluginPath());
   if (!plugin.Open(pluginPath)) {
@@ -95,12 +97,12 @@ int Run(const HostOptions& o) {
     std::printf("plug-in library: %s (version text \"%s\")\n", pluginPath.c_str(), version);
   }
 
+  std::fflush(stdout);  // what was printed comes before the progress on a shared terminal
   ProgressDisplay display;
   auto watch = [&display](refhost::ReferenceHost& host) {
     host.context().SetProgressObserver([&display](const refhost::ProgressRecord& r) { display.Show(r); });
   };
 
-  refhost::RunOutcome outcome;
   if (o.command == "export") {
     refhost::ExportDocument doc =
         refhost::ParseExportDocument(refhost::ReadTextFile(o.input), refhost::FolderOf(Absolute(o.input)));

@@ -13,29 +13,29 @@
 
 namespace refhost {
 
-struct KeyframeSpec {
+struct KeyframeModel {
   float value = 0.0f;
   std::int64_t position = 0;
 };
 
-struct ParameterSpec {
+struct ParameterModel {
   std::optional<std::string> name;
   std::optional<float> value;                            // GetParameterValue answers false without it
-  std::optional<std::vector<KeyframeSpec>> keyframes;    // GetKeyframes answers null without it
+  std::optional<std::vector<KeyframeModel>> keyframes;    // GetKeyframes answers null without it
 };
 
-struct ComponentSpec {
+struct ComponentModel {
   std::optional<std::string> componentId;
   std::optional<std::string> displayName;
-  std::vector<ParameterSpec> parameters;
+  std::vector<ParameterModel> parameters;
 };
 
-struct FadeSpec {
+struct FadeModel {
   std::int64_t startTime = 0;
   std::int64_t endTime = 0;
 };
 
-struct ClipSpec {
+struct ClipModel {
   std::int32_t id = 0;
   std::int32_t fileId = 0;
   std::int64_t inPoint = 0;
@@ -44,23 +44,23 @@ struct ClipSpec {
   std::optional<std::string> name = std::string();
   std::int32_t crossFadeHeadClipId = -1;
   std::int32_t crossFadeTailClipId = -1;
-  std::optional<FadeSpec> fadeIn;
-  std::optional<FadeSpec> fadeOut;
-  std::optional<ComponentSpec> gainComponent;
+  std::optional<FadeModel> fadeIn;
+  std::optional<FadeModel> fadeOut;
+  std::optional<ComponentModel> gainComponent;
 };
 
-struct TrackSpec {
+struct TrackModel {
   std::int32_t kind = 1;
   std::optional<std::string> name = std::string();
   std::int32_t channelCount = 1;
   std::int32_t automationMode = 0;
-  std::optional<ComponentSpec> trackComponent = ComponentSpec{};
-  std::optional<ComponentSpec> panner;
-  std::vector<std::optional<ClipSpec>> clips;
+  std::optional<ComponentModel> trackComponent = ComponentModel{};
+  std::optional<ComponentModel> panner;
+  std::vector<std::optional<ClipModel>> clips;
 };
 
 // How the runner synthesises a source file before the run.
-struct MakeSpec {
+struct SynthRequest {
   std::string format = "wav";  // "wav", "aif" or "aifc"
   std::int32_t bits = 16;
   std::int32_t channels = 1;
@@ -70,14 +70,14 @@ struct MakeSpec {
   std::optional<std::int32_t> blockAlign;            // WAVE only: written in place of the true value
 };
 
-struct SourceFileSpec {
+struct SourceFileModel {
   std::int32_t id = 0;
   std::optional<std::string> path = std::string();
   std::int64_t sampleCount = 0;
-  std::optional<MakeSpec> make;
+  std::optional<SynthRequest> make;
 };
 
-struct TimeFormatSpec {
+struct TimeFormatModel {
   std::int32_t timeFormat = 2;
   std::int32_t frameRate = 25;
   bool ntsc = false;
@@ -85,24 +85,24 @@ struct TimeFormatSpec {
   std::int32_t extra = 0;
 };
 
-struct ExportSessionSpec {
+struct ExportSessionModel {
   std::optional<std::string> name = std::string("Session");
   std::int32_t sampleRate = 48000;
   std::int32_t bitDepth = 16;
-  TimeFormatSpec timeFormat;
+  TimeFormatModel timeFormat;
   std::int64_t startOffset = 0;
   bool embedMedia = false;
   bool messageList = true;
   ValueScale keyframeValueScale = ValueScale::kDecibel;
   ProgressScript progress;
-  std::vector<std::optional<SourceFileSpec>> sourceFiles;
-  std::vector<std::optional<TrackSpec>> tracks;
+  std::vector<std::optional<SourceFileModel>> sourceFiles;
+  std::vector<std::optional<TrackModel>> tracks;
 };
 
 // The whole export document: the OMF file to write and the session.
 struct ExportDocument {
   std::string path;
-  ExportSessionSpec session;
+  ExportSessionModel session;
 };
 
 }  // namespace refhost
