@@ -14,8 +14,10 @@
 
 namespace {
 
-// Deeper nesting than this is printed as an error rather than followed.
+// Deeper nesting than this is printed as an error rather than followed, and no listing prints
+// more components than this (a file can share one component among many parents).
 constexpr int kMaxDepth = 48;
+constexpr long kMaxComponents = 4000000;
 
 std::string Fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* f, ...) {
@@ -33,6 +35,7 @@ struct Lister {
   ToolkitFile* file = nullptr;
   std::string out;
   int errors = 0;
+  long components = 0;
   bool v1 = false;
   std::map<std::tuple<std::int32_t, std::uint32_t, std::uint32_t>, std::string> labels;  // mob ID -> "Mn"
   std::map<std::tuple<std::int32_t, std::uint32_t, std::uint32_t>, std::string> missing;  // "Xn", first use
@@ -215,6 +218,7 @@ struct Lister {
 
 void Lister::Component(int indent, const std::string& prefix, ToolkitObject c, int depth) {
   if (depth > kMaxDepth) return Error(indent, prefix, "component", 208);
+  if (++components > kMaxComponents) return Error(indent, prefix, "component", 208);
   ToolkitObject kind = nullptr;
   omfLength_t len = 0;
   if (Is(c, "EFFE")) return Effect(indent, prefix, c, depth);

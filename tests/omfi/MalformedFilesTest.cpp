@@ -85,7 +85,7 @@ TEST(MalformedFiles, GiveErrorCodesNotCrashes) {
          if (p == "OMFI:SEQU:Sequence" && b.size() >= 10) bento::Store32LE(&b[2], o);
          return true;
        },
-       "208 "},
+       "198 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

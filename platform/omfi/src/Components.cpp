@@ -28,15 +28,27 @@ omfErr_t Length(ToolkitFile* file, ToolkitObject cpnt, omfLength_t* length, int 
 
 // A 1.x sequence stores no length: its parts add up, less the overlaps of its transitions.
 omfErr_t SequenceLength1x(ToolkitFile* file, ToolkitObject seq, omfLength_t* length, int depth) {
+  constexpr omfLength_t kWorking = INT64_MIN;
+  auto [slot, fresh] = file->sequenceLength1x.emplace(seq->index, kWorking);
+  if (!fresh) {
+    if (slot->second == kWorking) return OM_ERR_CYCLIC_REFERENCE;
+    *length = slot->second;
+    return OM_ERR_NONE;
+  }
   const std::int32_t n = omfsCountObjRefArrayElems(file, seq, OMFI_SEQU_Sequence);
   omfLength_t total = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
     ToolkitObject c = nullptr;
     omfLength_t len = 0;
-    if (omfErr_t e = omfsGetObjRefArrayElem(file, seq, OMFI_SEQU_Sequence, i, &c); e != OM_ERR_NONE) return e;
-    if (omfErr_t e = Length(file, c, &len, depth + 1); e != OM_ERR_NONE) return e;
+    omfErr_t e = omfsGetObjRefArrayElem(file, seq, OMFI_SEQU_Sequence, i, &c);
+    if (e == OM_ERR_NONE) e = Length(file, c, &len, depth + 1);
+    if (e != OM_ERR_NONE) {
+      file->sequenceLength1x.erase(seq->index);
+      return e;
+    }
     total += Is(file, c, "TRAN") ? -len : len;
   }
+  file->sequenceLength1x[seq->index] = total;
   *length = total;
   return OM_ERR_NONE;
 }

@@ -67,6 +67,10 @@ struct ToolkitFile {
   std::unordered_map<std::string, ToolkitObject> datakindByName;
   std::unordered_map<const void*, std::string> datakindName;
 
+  // 1.x sequence lengths, worked out once each (a sequence reached again while it is being
+  // worked out is a cycle).
+  std::unordered_map<std::uint32_t, omfLength_t> sequenceLength1x;
+
   // The value an object-reference key was last read from, for resolving it.
   std::uint32_t keyValue = bento::kNone;
 

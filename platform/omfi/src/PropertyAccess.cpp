@@ -306,6 +306,8 @@ omfErr_t omfsArrayPropCount(ToolkitFile* file, ToolkitObject obj, omfProperty_t 
   if (omfErr_t e = FindValue(file, obj, prop, {type}, &v); e != OM_ERR_NONE) return e;
   const std::uint64_t size = ValueSize(file, v);
   if (size < 2) return 124;
+  // Segments may repeat the same bytes: an array larger than its file is not believed.
+  if (size > file->c().fileSize()) return 128;
   // The stored count saturates for long arrays; the size tells the truth.
   const std::uint64_t n = (size - 2) / static_cast<std::uint64_t>(elementSize);
   if (n > INT32_MAX) return 128;

@@ -256,6 +256,8 @@ const std::vector<std::pair<std::uint32_t, ObjectId>>* Container::ReferenceList(
   if (oi == kNone) return nullptr;
   const std::uint32_t v = m_toc.objects[oi].firstValue;
   const std::uint64_t size = m_toc.values[v].size;  // checked to be whole records at open
+  // Segments may repeat the same bytes; a list longer than the file is not one.
+  if (size > m_bytes->Size()) return Fail(kErrBadReferences, {Num(listId)}), nullptr;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t got = 0;
   if (!ReadValue(v, 0, bytes.data(), bytes.size(), &got) || got != bytes.size()) return nullptr;
