@@ -321,6 +321,16 @@ TEST(ToolkitRates, PositionConversion) {
   EXPECT_EQ(out, 7);
 }
 
+TEST(ToolkitRates, FormatIntegerFitsOrSaysSo) {
+  char buf[32];
+  EXPECT_EQ(omfsFormatInteger(-1234567890123LL, 10, sizeof buf, buf), OM_ERR_NONE);
+  EXPECT_STREQ(buf, "-1234567890123");
+  EXPECT_EQ(omfsFormatInteger(255, 16, sizeof buf, buf), OM_ERR_NONE);
+  EXPECT_STREQ(buf, "ff");
+  EXPECT_NE(omfsFormatInteger(INT64_MIN, 10, 19, buf), OM_ERR_NONE);
+  EXPECT_STREQ(buf, "*err*");
+}
+
 TEST(ToolkitObjects, IdentificationReadsBackInRecordOrder) {
   OpenSample s("Simple2x.omf");
   if (s.result == OM_ERR_BADOPEN) GTEST_SKIP() << "samples absent";
