@@ -221,6 +221,9 @@ omfErr_t omfiScopeRefDescribe(ToolkitFile* file, ToolkitObject scopeRef, Toolkit
 omfErr_t omfiConstValueDescribe(ToolkitFile* file, ToolkitObject value, ToolkitObject* datakind, omfLength_t* length,
                                 std::int32_t bufSize, std::int32_t* bytesRead, void* buf);
 omfErr_t omfiDataValueReadSize(ToolkitFile* file, ToolkitObject valueOrPoint, omfLength_t* size);
+// Up to `bufSize` bytes of the data value in `prop` (OMFI_CVAL_Value or OMFI_CTLP_Value), as stored.
+omfErr_t omfiDataValueReadBytes(ToolkitFile* file, ToolkitObject value, omfProperty_t prop, ToolkitObject datakind,
+                                std::int32_t bufSize, std::int32_t* bytesRead, void* buf);
 omfErr_t omfiVaryValueDescribe(ToolkitFile* file, ToolkitObject value, ToolkitObject* datakind,
                                std::int32_t* interpolation, omfLength_t* length);
 omfErr_t omfiVaryValueCountPoints(ToolkitFile* file, ToolkitObject value, std::int32_t* count);

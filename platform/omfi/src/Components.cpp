@@ -413,6 +413,13 @@ omfErr_t omfiDataValueReadSize(ToolkitFile* file, ToolkitObject valueOrPoint, om
   return omfsPropertyGetSize(file, valueOrPoint, prop, size);
 }
 
+omfErr_t omfiDataValueReadBytes(ToolkitFile* file, ToolkitObject value, omfProperty_t prop, ToolkitObject datakind,
+                                std::int32_t bufSize, std::int32_t* bytesRead, void* buf) {
+  (void)datakind;  // the bytes are handed over as stored; the caller knows what they mean
+  if (omfErr_t e = Check(file, value); e != OM_ERR_NONE) return e;
+  return ReadDataValue(file, value, prop, bufSize, bytesRead, buf);
+}
+
 omfErr_t omfiVaryValueDescribe(ToolkitFile* file, ToolkitObject value, ToolkitObject* datakind,
                                std::int32_t* interpolation, omfLength_t* length) {
   ToolkitObject kind = nullptr;

@@ -149,8 +149,10 @@ bool Container::ClassifyObjects() {
   for (const Value& val : m_toc.values) {
     if (val.object == kNone || val.referenceList == 0) continue;
     const std::uint32_t list = m_toc.FindObject(val.referenceList);
+    // Whole records, and no more of them than the file could hold (segments may repeat bytes).
     if (list == kNone || m_toc.objects[list].kind != ObjectKind::kReferenceList ||
-        m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0)
+        m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0 ||
+        m_toc.values[m_toc.objects[list].firstValue].size > m_bytes->Size())
       return Fail(kErrBadReferences, {Num(val.referenceList)});
   }
   return true;
