@@ -135,3 +135,37 @@ bento::ErrorHandler Capture(CapturedError* into) {
     into->text = text;
   };
 }
+
+bool CopyContainer(bento::Container& from, const std::string& path, std::string* error, const ValueEdit& edit) {
+  auto to = bento::Container::Create(path, bento::kLabelFlagsLittleEndian,
+                                     [error](int, const std::string& text) { *error = text; });
+  if (!to) return false;
+  std::vector<std::uint8_t> bytes;
+  // Objects first, so that the definitions made below take IDs no object needs.
+  for (std::uint32_t oi = 0; oi < from.ObjectCount(); ++oi) {
+    const bento::Object& o = from.ObjectAt(oi);
+    if (o.kind == bento::ObjectKind::kApplication && o.id != bento::kTocObjectId && !to->NewObjectWithId(o.id))
+      return false;
+  }
+  for (std::uint32_t oi = 0; oi < from.ObjectCount(); ++oi) {
+    const bento::Object& o = from.ObjectAt(oi);
+    if (o.kind != bento::ObjectKind::kApplication) continue;
+    for (std::uint32_t v = from.FirstValue(oi); v != bento::kNone; v = from.ValueAt(v).next) {
+      const bento::Value& val = from.ValueAt(v);
+      if (IsBentoOwn(o, val)) continue;
+      const char* p = from.GlobalName(val.property);
+      const char* t = from.GlobalName(val.type);
+      if (!p || !t) continue;
+      std::string type = t;
+      bytes.resize(static_cast<std::size_t>(val.size));
+      std::size_t got = 0;
+      if (!from.ReadValue(v, 0, bytes.data(), bytes.size(), &got)) return false;
+      if (!edit(o.id, p, type, bytes)) continue;
+      const bento::PropertyId prop = to->DefineProperty(p);
+      const bento::TypeId typ = to->DefineType(type);
+      if (!prop || !typ) return false;
+      if (to->SetValue(o.id, prop, typ, bytes.data(), bytes.size()) == bento::kNone) return false;
+    }
+  }
+  return to->Close();
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ std::string Snapshot(bento::Container& c);
 
 // Copies every application object with its ID, values and names into a new container at `path`.
 bool CopyContainer(bento::Container& from, const std::string& path, std::string* error);
+
+// The same with a say over every value: `edit` sees the object ID, the property and type names
+// and the bytes, may change the bytes or the type name, and answers false to leave the value out.
+using ValueEdit = std::function<bool(bento::ObjectId object, const std::string& property, std::string& type,
+                                     std::vector<std::uint8_t>& bytes)>;
+bool CopyContainer(bento::Container& from, const std::string& path, std::string* error, const ValueEdit& edit);
 
 // A format-2 container from raw TOC bytes: `data` first, the TOC at the next 4-byte boundary,
 // then a little-endian label with the given version.

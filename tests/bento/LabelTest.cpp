@@ -135,3 +135,62 @@ TEST(ContainerLabel, ContainerBeyondFourGigabytesRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+void Put32BE(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A big-endian format-2 container built by hand: a name, a three-segment value split across a
+// block boundary, an immediate, and 8-byte offsets written as two words, high one first.
+TEST(ContainerLabel, BigEndianFormat2ContainerReads) {
+  std::vector<std::uint8_t> data = {'O', 'M', 'F', 'I', ':', 'B', 'E', ':', 'X', 0, 'a', 'b', 'c', 'd', 'e', 'f'};
+  std::vector<std::uint8_t> toc;
+  auto entry = [&](std::uint8_t code, std::initializer_list<std::uint32_t> words) {
+    toc.push_back(code);
+    for (auto w : words) Put32BE(toc, w);
+  };
+  entry(1, {0x10000, 24, 21});
+  entry(5, {0, 10});
+  entry(1, {0x10001, 0x10000, 40});
+  entry(6, {10, 2});
+  while (toc.size() < 1024 - 13) toc.push_back(0xFF);
+  toc.push_back(24);  // end of this block
+  while (toc.size() < 1024) toc.push_back(0xFF);
+  entry(8, {0, 12, 2});  // continued, 8-byte offset
+  entry(12, {0x78797A00});  // immediate "xyz"
+  while (toc.size() % 4) toc.push_back(0xFF);
+  std::vector<std::uint8_t> file = data;
+  const auto tocOffset = static_cast<std::uint32_t>(file.size());
+  file.insert(file.end(), toc.begin(), toc.end());
+  file.insert(file.end(), bento::kLabelMagic, bento::kLabelMagic + 8);
+  for (std::uint16_t v : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{0}}) {
+    file.push_back(static_cast<std::uint8_t>(v >> 8));
+    file.push_back(static_cast<std::uint8_t>(v));
+  }
+  Put32BE(file, tocOffset);
+  Put32BE(file, static_cast<std::uint32_t>(toc.size()));
+
+  CapturedError err;
+  auto c = bento::Container::Open(bento::MemoryBytes(file), "be.omf", Capture(&err));
+  ASSERT_TRUE(c) << err.text;
+  EXPECT_TRUE(c->bigEndian());
+  EXPECT_STREQ(c->GlobalName(0x10000), "OMFI:BE:X");
+  const std::uint32_t o = c->FindObject(0x10001);
+  ASSERT_NE(o, bento::kNone);
+  const std::uint32_t v = c->FindValue(o, 0x10000, 40);
+  ASSERT_NE(v, bento::kNone);
+  EXPECT_EQ(c->ValueAt(v).segmentCount, 3u);
+  char buf[8] = {};
+  std::size_t got = 0;
+  ASSERT_TRUE(c->ReadValue(v, 0, buf, sizeof buf, &got));
+  EXPECT_EQ(std::string(buf, got), "abcdxyz");
+  // A reference key with no list is the object's ID in the container's order.
+  const std::uint8_t key[4] = {0, 1, 0, 1};
+  bento::ObjectId target = 0;
+  ASSERT_TRUE(c->ResolveReference(v, key, &target));
+  EXPECT_EQ(target, 0x10001u);
+}
+
+}  // namespace

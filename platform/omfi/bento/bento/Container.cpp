@@ -149,8 +149,10 @@ bool Container::ClassifyObjects() {
   for (const Value& val : m_toc.values) {
     if (val.object == kNone || val.referenceList == 0) continue;
     const std::uint32_t list = m_toc.FindObject(val.referenceList);
+    // Whole records, and no more of them than the file could hold (segments may repeat bytes).
     if (list == kNone || m_toc.objects[list].kind != ObjectKind::kReferenceList ||
-        m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0)
+        m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0 ||
+        m_toc.values[m_toc.objects[list].firstValue].size > m_bytes->Size())
       return Fail(kErrBadReferences, {Num(val.referenceList)});
   }
   return true;
@@ -256,6 +258,8 @@ const std::vector<std::pair<std::uint32_t, ObjectId>>* Container::ReferenceList(
   if (oi == kNone) return nullptr;
   const std::uint32_t v = m_toc.objects[oi].firstValue;
   const std::uint64_t size = m_toc.values[v].size;  // checked to be whole records at open
+  // Segments may repeat the same bytes; a list longer than the file is not one.
+  if (size > m_bytes->Size()) return Fail(kErrBadReferences, {Num(listId)}), nullptr;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t got = 0;
   if (!ReadValue(v, 0, bytes.data(), bytes.size(), &got) || got != bytes.size()) return nullptr;

@@ -1,0 +1,10 @@
+// The listing of an OMF file as the sample listings show it, made through the toolkit's calls
+// only. Media lines are not part of it yet.
+#pragma once
+
+#include <string>
+
+// The listing of the file at `path` (or of `bytes` when given); a file that does not open gives
+// its open error as the only item.
+std::string ListOmfFile(const std::string& path);
+std::string ListOmfBytes(const std::string& bytes, const std::string& name);
