@@ -245,9 +245,15 @@ TEST(ToolkitObjects, PropertyCodesWalksAndContainerValueCalls) {
   EXPECT_EQ(omfiTimecodeDescribe(s.file, tc, nullptr, &value), OM_ERR_NONE);
   EXPECT_EQ(value.startFrame, 108000u);
   EXPECT_EQ(value.fps, 30);
-  // A walk without an iterator.
+  // A walk without an iterator, and one whose file has been closed under it.
   ToolkitObject none = nullptr;
   EXPECT_EQ(omfiMobWalkTracks(nullptr, comp, nullptr, &none), OM_ERR_BAD_ITHDL);
+  ToolkitIterator* left = nullptr;
+  ASSERT_EQ(omfiIterCreate(s.file, &left), OM_ERR_NONE);
+  ASSERT_EQ(omfiMobWalkTracks(left, comp, nullptr, &none), OM_ERR_NONE);
+  ASSERT_EQ(omfsFileCloseAndFree(s.file), OM_ERR_NONE);
+  EXPECT_EQ(omfiMobWalkTracks(left, comp, nullptr, &none), OM_ERR_BAD_ITHDL);
+  EXPECT_EQ(omfiIterDestroy(left), OM_ERR_NONE);
 }
 
 TEST(ToolkitObjects, PrivatePropertiesTakeCodesFromThreeHundred) {
