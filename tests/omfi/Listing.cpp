@@ -484,12 +484,12 @@ std::string List(ToolkitFile* file) {
 
   ToolkitObject head = omfsFileGetHead(file);
   std::int32_t idents = 0;
-  const std::int32_t refSize = L.v1 ? 8 : 4;
+  const std::int32_t refSize = 4;
   if (omfsArrayPropCount(file, head, OMFI_HEAD_IdentificationList, omfi_ObjRefArray, refSize, &idents) != OM_ERR_NONE)
     idents = 0;
   L.Line(0, Fmt("idents: %d", idents));
   for (std::int32_t i = 1; i <= idents; ++i) {
-    std::uint8_t key[8];
+    std::uint8_t key[4];
     ToolkitObject idnt = nullptr;
     omfErr_t e = omfsArrayPropReadElem(file, head, OMFI_HEAD_IdentificationList, omfi_ObjRefArray, refSize, i, key);
     if (e == OM_ERR_NONE) e = omfsObjRefResolveKey(file, key, &idnt);

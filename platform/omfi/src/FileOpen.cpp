@@ -126,6 +126,7 @@ omfErr_t omfsFileCloseAndFree(ToolkitFile* file) {
     open.erase(std::remove(open.begin(), open.end(), file), open.end());
   }
   const bool closed = file->container->Close();
+  for (ToolkitIterator* it : file->iterators) it->file = nullptr;
   file->magic = 0;
   delete file;
   return closed ? OM_ERR_NONE : OM_ERR_BENTO_PROBLEM;
