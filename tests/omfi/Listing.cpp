@@ -468,6 +468,7 @@ void ListMob(Lister& L, const MobRow& row, const std::string& label) {
       L.Line(1, Fmt("track %u name=\"%s\" datakind=%s editrate=%d/%d origin=%" PRId64 " length=%" PRId64 " phys=%u", id,
                     name, k.c_str(), rate.numerator, rate.denominator, origin, len, phys));
     }
+    // File mobs' "media" lines belong here, between a track's line and its segment.
     L.Component(2, "", seg, 0);
   }
 }

@@ -95,6 +95,9 @@ struct ToolkitFile {
 
 inline constexpr std::uint32_t kFileMagic = 0x4F4D4649;  // "OMFI"
 
+// Frees a file without finishing it: a created file leaves its target as it was.
+omfErr_t DiscardFile(ToolkitFile* file);
+
 // Object handle helpers.
 bool IsFileObject(ToolkitFile* file, ToolkitObject obj);
 ToolkitObject HandleOfId(ToolkitFile* file, bento::ObjectId id);  // null when not in the file
