@@ -3,6 +3,7 @@
 #include <new>
 
 #include "FileState.h"
+#include "write/WriteState.h"
 
 ToolkitSession* omfsActiveSession = nullptr;
 
@@ -38,7 +39,13 @@ omfErr_t omfsSessionStop() {
   if (!omfsSessionIsValid(session)) return OM_ERR_BAD_SESSION;
   omfErr_t result = OM_ERR_NONE;
   while (!session->state->openFiles.empty()) {
-    omfErr_t e = omfsFileCloseAndFree(session->state->openFiles.back());
+    ToolkitFile* open = session->state->openFiles.back();
+    // A file still being created is dropped: whatever was at its path stays as it was.
+    if (open->writer) {
+      DiscardCreatedFile(open);
+      continue;
+    }
+    omfErr_t e = omfsFileCloseAndFree(open);
     if (e != OM_ERR_NONE && result == OM_ERR_NONE) result = e;
   }
   if (session->mediaCloseHook) session->mediaCloseHook(session);
