@@ -184,12 +184,27 @@ TEST_F(WriteRules, ValuesAreStoredAsReadersExpect) {
   EXPECT_FALSE(omfsIsPropPresent(file, filler, OMFI_CPNT_Length, omfi_Length64));
   EXPECT_TRUE(omfsIsPropPresent(file, filler, OMFI_CPNT_Length, omfi_Length32));
 
+  // Some elements are appended after the start of the array has left the write buffer.
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Add(Filler(5)), OM_ERR_NONE);
+  ToolkitObject media = nullptr;
+  const std::string big(3 << 20, 'x');
+  ASSERT_EQ(omfsObjectCreate(file, "AIFC", &media), OM_ERR_NONE);
+  ASSERT_EQ(omfsPropertyWriteData(file, media, OMFI_AIFC_AudioData, 0, false, omfi_DataValue,
+                                  static_cast<std::int32_t>(big.size()), big.data()),
+            OM_ERR_NONE);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Add(Filler(5)), OM_ERR_NONE);
+  ASSERT_EQ(omfsPropertyWriteData(file, media, OMFI_AIFC_AudioData, 10, false, omfi_DataValue, 2, "ab"), OM_ERR_NONE);
+  EXPECT_EQ(omfsPropertyWriteData(file, media, OMFI_AIFC_AudioData, (3 << 20) - 1, false, omfi_DataValue, 2, "ab"),
+            OM_ERR_BAD_VALUE_SIZE);
+  char patched[4];
+  ASSERT_EQ(omfsPropertyReadData(file, media, OMFI_AIFC_AudioData, 9, false, omfi_DataValue, 4, patched), OM_ERR_NONE);
+  EXPECT_EQ(std::string(patched, 4), "xabx");
   std::uint16_t count = 0;
   ASSERT_EQ(omfsPropertyReadData(file, track->sequence, OMFI_SEQU_Components, 0, true, omfi_ObjRefArray, 2, &count),
             OM_ERR_NONE);
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(omfsCountObjRefArrayElems(file, track->sequence, OMFI_SEQU_Components), 3);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(omfsCountObjRefArrayElems(file, track->sequence, OMFI_SEQU_Components), 5);
+  EXPECT_EQ(SequenceLength(), 25);
 }
 
 // An object nothing refers to can be erased, with everything it holds; its references then no
@@ -221,6 +236,20 @@ TEST(WriteToReadFile, IsRefused) {
   EXPECT_EQ(omfsPutStringProp(file, omfsFileGetHead(file), OMFI_HEAD_Version, "x"), OM_ERR_READ_ONLY_FILE);
   EXPECT_FALSE(omfsFileIsWritable(file));
   omfsSessionStop();
+}
+
+}  // namespace
+
+namespace {
+
+// A track handle left open when its file closes loses the file instead of pointing at freed
+// memory: it reports itself invalid and closes harmlessly.
+TEST_F(WriteRules, TrackHandleOutlivingItsFileIsHarmless) {
+  ASSERT_EQ(omfsFileCloseAndFree(file), OM_ERR_NONE);
+  EXPECT_FALSE(omfiTrackHandleIsValid(track));
+  EXPECT_EQ(omfiTrackHandleAddFiller(track, 10), OM_ERR_BAD_SIMPLE_TRACK);
+  EXPECT_EQ(omfiTrackHandleClose(track), OM_ERR_NONE);
+  track = nullptr;
 }
 
 }  // namespace

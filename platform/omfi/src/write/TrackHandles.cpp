@@ -1,5 +1,6 @@
 // Simple-track handles: a composition's sound tracks and its timecode track, written one
 // component after another.
+#include <algorithm>
 #include <new>
 
 #include "WriteState.h"
@@ -25,6 +26,7 @@ omfErr_t NewHandle(ToolkitFile* file, ToolkitObject mob, ToolkitObject track, To
                    ToolkitObject kind, ToolkitSimpleTrack** out) {
   auto* h = new (std::nothrow) ToolkitSimpleTrack{kSimpleTrackMagic, file, mob, track, sequence, kind};
   if (!h) return OM_ERR_NOMEMORY;
+  Writer(file)->handles.push_back(h);
   *out = h;
   return OM_ERR_NONE;
 }
@@ -96,6 +98,8 @@ omfErr_t omfiTrackHandleClose(ToolkitSimpleTrack* track) {
     auto it = w->sequences.find(track->sequence->index);
     if (it != w->sequences.end() && it->second.lastIsTransition) result = OM_ERR_TRAILING_TRANSITION;
   }
+  if (WriteState* w = Writer(track->file))
+    w->handles.erase(std::remove(w->handles.begin(), w->handles.end(), track), w->handles.end());
   track->magic = 0;
   delete track;
   return result;

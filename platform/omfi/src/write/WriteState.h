@@ -24,6 +24,11 @@ struct WriteState {
   };
   std::unordered_map<std::uint32_t, SequenceEnd> sequences;
   std::int32_t openWriteStreams = 0;
+  // Track handles not closed yet: when the file goes first they lose it and become harmless.
+  std::vector<ToolkitSimpleTrack*> handles;
+  ~WriteState() {
+    for (ToolkitSimpleTrack* h : handles) h->file = nullptr;
+  }
 };
 
 inline constexpr std::uint32_t kSimpleTrackMagic = 0x5354524B;  // "STRK"
