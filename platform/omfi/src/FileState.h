@@ -11,6 +11,8 @@
 #include "bento/Container.h"
 #include "omfi/OMToolkit.h"
 
+struct WriteState;
+
 struct ToolkitSessionState {
   std::vector<ToolkitFile*> openFiles;
 };
@@ -88,6 +90,9 @@ struct ToolkitFile {
 
   // The value an object-reference key was last read from, for resolving it.
   std::uint32_t keyValue = bento::kNone;
+
+  // What a created file keeps for writing (null for a file opened for reading).
+  std::shared_ptr<WriteState> writer;
 
   bool v1() const { return revision != kOmfRev2x; }
   bento::Container& c() { return *container; }

@@ -103,6 +103,10 @@ class Container {
   bool AppendValue(std::uint32_t valueIndex, const void* data, std::size_t size);
   // Extends a value by `size` zero bytes that are not written (the file may stay sparse there).
   bool ReserveValue(std::uint32_t valueIndex, std::uint64_t size);
+  // Overwrites `size` bytes of a value at `offset` in place; the range must lie inside the value.
+  bool PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size);
+  // Takes a value out of its object; it is not written and not found again.
+  bool RemoveValue(std::uint32_t valueIndex);
 
   // Stable handle records for the C-style value calls.
   HandleRecord* ObjectHandle(std::uint32_t objectIndex);
