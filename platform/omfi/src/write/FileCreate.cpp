@@ -142,6 +142,12 @@ void DiscardCreatedFile(ToolkitFile* file) {
   delete file;  // a created container that is not closed removes its temporary file
 }
 
+omfErr_t omfsFileDiscard(ToolkitFile* file) {
+  if (!omfsFileIsValid(file) || !file->writer) return OM_ERR_BAD_FHDL;
+  DiscardCreatedFile(file);
+  return OM_ERR_NONE;
+}
+
 omfErr_t MakeDatakind(ToolkitFile* file, const char* name, ToolkitObject* datakind) {
   ToolkitObject kind = nullptr;
   omfErr_t e = NewObject(file, "DDEF", &kind);
