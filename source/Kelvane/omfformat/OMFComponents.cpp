@@ -371,9 +371,10 @@ std::int64_t COMFEffect::Read(std::int64_t position, COMFCpnt* previous) {
   bool readConstant = false;
   switch (which) {
     case kFxMonoAudioMixdown: {
-      ToolkitObject inputs[kMaxInputs] = {};
+      // One place more than is kept, so that a mixdown of more inputs shows itself.
+      ToolkitObject inputs[kMaxInputs + 1] = {};
       std::int32_t count = 0;
-      omfiDecodeMonoAudioMixdown(file, m_hObject, kMaxInputs, inputs, &count);
+      omfiDecodeMonoAudioMixdown(file, m_hObject, kMaxInputs + 1, inputs, &count);
       if (count > kMaxInputs) {
         LogPrintf(1, 0, "Mixdown inputs beyond %d ignored", kMaxInputs);
         count = kMaxInputs;

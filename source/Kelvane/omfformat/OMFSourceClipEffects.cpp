@@ -195,9 +195,10 @@ void COMFSourceClip::ReadEffectSlot(ToolkitObject effect) {
     if (format.m_hEffectDefs[i] == m_hEffectDef) which = i;
   switch (which) {
     case kFxMonoAudioMixdown: {
-      ToolkitObject inputs[kMaxInputs] = {};
+      // One place more than is kept, so that a mixdown of more inputs shows itself.
+      ToolkitObject inputs[kMaxInputs + 1] = {};
       std::int32_t count = 0;
-      omfiDecodeMonoAudioMixdown(file, effect, kMaxInputs, inputs, &count);
+      omfiDecodeMonoAudioMixdown(file, effect, kMaxInputs + 1, inputs, &count);
       if (count > kMaxInputs) {
         LogPrintf(1, 0, "Mixdown inputs beyond %d ignored", kMaxInputs);
         count = kMaxInputs;
