@@ -137,6 +137,14 @@ bento::ErrorHandler Capture(CapturedError* into) {
 }
 
 bool CopyContainer(bento::Container& from, const std::string& path, std::string* error, const ValueEdit& edit) {
+  return CopyContainerRenaming(from, path, error,
+                               [&](bento::ObjectId o, std::string& p, std::string& t, std::vector<std::uint8_t>& b) {
+                                 return edit(o, p, t, b);
+                               });
+}
+
+bool CopyContainerRenaming(bento::Container& from, const std::string& path, std::string* error,
+                           const RenamingEdit& edit) {
   auto to = bento::Container::Create(path, bento::kLabelFlagsLittleEndian,
                                      [error](int, const std::string& text) { *error = text; });
   if (!to) return false;
@@ -156,12 +164,12 @@ bool CopyContainer(bento::Container& from, const std::string& path, std::string*
       const char* p = from.GlobalName(val.property);
       const char* t = from.GlobalName(val.type);
       if (!p || !t) continue;
-      std::string type = t;
+      std::string type = t, property = p;
       bytes.resize(static_cast<std::size_t>(val.size));
       std::size_t got = 0;
       if (!from.ReadValue(v, 0, bytes.data(), bytes.size(), &got)) return false;
-      if (!edit(o.id, p, type, bytes)) continue;
-      const bento::PropertyId prop = to->DefineProperty(p);
+      if (!edit(o.id, property, type, bytes)) continue;
+      const bento::PropertyId prop = to->DefineProperty(property);
       const bento::TypeId typ = to->DefineType(type);
       if (!prop || !typ) return false;
       if (to->SetValue(o.id, prop, typ, bytes.data(), bytes.size()) == bento::kNone) return false;

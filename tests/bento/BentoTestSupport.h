@@ -25,6 +25,11 @@ bool CopyContainer(bento::Container& from, const std::string& path, std::string*
 // and the bytes, may change the bytes or the type name, and answers false to leave the value out.
 using ValueEdit = std::function<bool(bento::ObjectId object, const std::string& property, std::string& type,
                                      std::vector<std::uint8_t>& bytes)>;
+// Also the property name may change.
+using RenamingEdit = std::function<bool(bento::ObjectId object, std::string& property, std::string& type,
+                                        std::vector<std::uint8_t>& bytes)>;
+bool CopyContainerRenaming(bento::Container& from, const std::string& path, std::string* error,
+                           const RenamingEdit& edit);
 bool CopyContainer(bento::Container& from, const std::string& path, std::string* error, const ValueEdit& edit);
 
 // A format-2 container from raw TOC bytes: `data` first, the TOC at the next 4-byte boundary,

@@ -73,6 +73,13 @@ TEST(MalformedContainers, EachGivesTheContainerError) {
        bento::kErrUndefinedId},
       {"value data before any object", MakeFormat2Container({}, Code(13, {0})), bento::kErrTocSyntax},
       {"entry cut off", MakeFormat2Container({}, Bytes{1, 5, 0, 0}), bento::kErrTocSyntax},
+      {"entry across a block boundary", [] {
+         Bytes toc(1020, 0xFF);
+         const Bytes o = NewObject(5, 2, 19);
+         toc.insert(toc.end(), o.begin(), o.end());
+         while (toc.size() % 4) toc.push_back(0xFF);
+         return MakeFormat2Container({}, toc);
+       }(), bento::kErrTocSyntax},
       {"length that overflows", MakeFormat2Container(Bytes(16), Join({NewObject(5, 2, 19), Code(25, {0, 16, 0xFFFFFFFFu, 0xFFFFFFF8u})})),
        bento::kErrEntryOutside},
       {"continued value that never ends", MakeFormat2Container(Bytes(8), Join({NewObject(5, 2, 19), Code(6, {0, 4})})),
@@ -99,12 +106,12 @@ TEST(MalformedContainers, EachGivesTheContainerError) {
        MakeFormat2Container(Join({name, Bytes{0}}),
                             Join({NewObject(0x10000, 24, 21), Code(5, {0, 15}), NewObject(0x10001, 24, 21), Code(5, {0, 15})})),
        bento::kErrBadName},
-      // A million name entries over the same 1000 bytes would need far more memory than the file has.
+      // Name entries over the same 1000 bytes would need far more memory than the file has.
       {"names that reuse the same bytes", [] {
          Bytes data(1000, 'a');
          data.back() = 0;
          Bytes toc;
-         for (std::uint32_t i = 0; i < 100; ++i) {
+         for (std::uint32_t i = 0; i < 40; ++i) {  // one TOC block
            const Bytes o = NewObject(0x10000 + i, 24, 21), s = Code(5, {i, 1000 - i});
            toc.insert(toc.end(), o.begin(), o.end());
            toc.insert(toc.end(), s.begin(), s.end());

@@ -109,3 +109,57 @@ TEST(ContainerWrite, MisuseIsReportedNotObeyed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables of contents longer than the reader's window (a few megabytes) are read in pieces; values
+// on both sides of every piece boundary must come out whole.
+TEST(ContainerWrite, LongTablesOfContentsReadBack) {
+  TempDir dir;
+  const std::string target = dir.File("long.omf");
+  auto c = bento::Container::Create(target, bento::kLabelFlagsLittleEndian, nullptr);
+  ASSERT_TRUE(c);
+  const bento::PropertyId p = c->DefineProperty("OMFI:Test:N");
+  const bento::TypeId t = c->DefineType("omfi:Int32");
+  constexpr std::uint32_t kObjects = 250000;  // 24-byte records: about 6 MB of TOC
+  for (std::uint32_t i = 0; i < kObjects; ++i) ASSERT_NE(c->SetValue(c->NewObject(), p, t, &i, 4), bento::kNone);
+  ASSERT_TRUE(c->Close());
+  auto r = bento::Container::OpenFile(target, nullptr);
+  ASSERT_TRUE(r);
+  EXPECT_GT(r->label().tocSize, 4u << 20);
+  EXPECT_EQ(r->ObjectCount(), kObjects + 3);
+  for (std::uint32_t oi = 0; oi < r->ObjectCount(); ++oi) {
+    const bento::Object& o = r->ObjectAt(oi);
+    if (o.kind != bento::ObjectKind::kApplication || o.id == bento::kTocObjectId) continue;
+    const std::uint32_t v = r->FindValue(oi, p, t);
+    ASSERT_NE(v, bento::kNone);
+    std::uint32_t n = 0;
+    std::size_t got = 0;
+    ASSERT_TRUE(r->ReadValue(v, 0, &n, 4, &got));
+    ASSERT_EQ(n, o.id - 0x10002) << o.id;
+  }
+}
+
+TEST(ContainerWrite, LongFormat2TablesOfContentsReadBack) {
+  // Over four megabytes of empty blocks, then one value.
+  std::vector<std::uint8_t> toc;
+  for (int block = 0; block < 4200; ++block) {
+    toc.push_back(24);
+    toc.resize(toc.size() + 1023, 0xFF);
+  }
+  Put8(toc, 1);
+  for (std::uint32_t w : {5u, 2u, 19u}) Put32(toc, w);
+  Put8(toc, 13);
+  Put32(toc, 0x64636261);
+  while (toc.size() % 4) toc.push_back(0xFF);
+  auto c = bento::Container::Open(bento::MemoryBytes(MakeFormat2Container({}, toc)), "blocks.omf", nullptr);
+  ASSERT_TRUE(c);
+  const std::uint32_t o = c->FindObject(5);
+  ASSERT_NE(o, bento::kNone);
+  char abcd[4];
+  std::size_t got = 0;
+  ASSERT_TRUE(c->ReadValue(c->FindValue(o, 2, 19), 0, abcd, 4, &got));
+  EXPECT_EQ(std::string(abcd, 4), "abcd");
+}
+
+}  // namespace

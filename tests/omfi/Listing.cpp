@@ -468,6 +468,7 @@ void ListMob(Lister& L, const MobRow& row, const std::string& label) {
       L.Line(1, Fmt("track %u name=\"%s\" datakind=%s editrate=%d/%d origin=%" PRId64 " length=%" PRId64 " phys=%u", id,
                     name, k.c_str(), rate.numerator, rate.denominator, origin, len, phys));
     }
+    // File mobs' "media" lines belong here, between a track's line and its segment.
     L.Component(2, "", seg, 0);
   }
 }
@@ -484,12 +485,12 @@ std::string List(ToolkitFile* file) {
 
   ToolkitObject head = omfsFileGetHead(file);
   std::int32_t idents = 0;
-  const std::int32_t refSize = L.v1 ? 8 : 4;
+  const std::int32_t refSize = 4;
   if (omfsArrayPropCount(file, head, OMFI_HEAD_IdentificationList, omfi_ObjRefArray, refSize, &idents) != OM_ERR_NONE)
     idents = 0;
   L.Line(0, Fmt("idents: %d", idents));
   for (std::int32_t i = 1; i <= idents; ++i) {
-    std::uint8_t key[8];
+    std::uint8_t key[4];
     ToolkitObject idnt = nullptr;
     omfErr_t e = omfsArrayPropReadElem(file, head, OMFI_HEAD_IdentificationList, omfi_ObjRefArray, refSize, i, key);
     if (e == OM_ERR_NONE) e = omfsObjRefResolveKey(file, key, &idnt);

@@ -245,9 +245,15 @@ TEST(ToolkitObjects, PropertyCodesWalksAndContainerValueCalls) {
   EXPECT_EQ(omfiTimecodeDescribe(s.file, tc, nullptr, &value), OM_ERR_NONE);
   EXPECT_EQ(value.startFrame, 108000u);
   EXPECT_EQ(value.fps, 30);
-  // A walk without an iterator.
+  // A walk without an iterator, and one whose file has been closed under it.
   ToolkitObject none = nullptr;
   EXPECT_EQ(omfiMobWalkTracks(nullptr, comp, nullptr, &none), OM_ERR_BAD_ITHDL);
+  ToolkitIterator* left = nullptr;
+  ASSERT_EQ(omfiIterCreate(s.file, &left), OM_ERR_NONE);
+  ASSERT_EQ(omfiMobWalkTracks(left, comp, nullptr, &none), OM_ERR_NONE);
+  ASSERT_EQ(omfsFileCloseAndFree(s.file), OM_ERR_NONE);
+  EXPECT_EQ(omfiMobWalkTracks(left, comp, nullptr, &none), OM_ERR_BAD_ITHDL);
+  EXPECT_EQ(omfiIterDestroy(left), OM_ERR_NONE);
 }
 
 TEST(ToolkitObjects, PrivatePropertiesTakeCodesFromThreeHundred) {
@@ -351,6 +357,136 @@ TEST(ToolkitObjects, IdentificationReadsBackInRecordOrder) {
   EXPECT_EQ(v.type, 1);  // stored fourth, read back fifth
   EXPECT_EQ(omfsArrayPropReadElem(s.file, head, OMFI_HEAD_IdentificationList, omfi_ObjRefArray, 4, 2, key),
             OM_ERR_BADINDEX);
+}
+
+}  // namespace
+
+namespace {
+
+std::string CopiedWith(const char* sample, const RenamingEdit& edit, TempDir& dir) {
+  auto from = bento::Container::OpenFile(SamplePath(sample), nullptr);
+  std::string error;
+  if (!from || !CopyContainerRenaming(*from, dir.File("copy.omf"), &error, edit)) return {};
+  return dir.File("copy.omf");
+}
+
+TEST(ToolkitObjects, FixedPrivateDescriptorCodes) {
+  TempDir dir;
+  // The file mob's summary stands in for a codec's bits-per-sample property.
+  const std::string path = CopiedWith(
+      "Complx2x.omf",
+      [](bento::ObjectId, std::string& p, std::string& t, std::vector<std::uint8_t>& b) {
+        if (p == "OMFI:AIFD:Summary") {
+          p = "OMFI:MDFL:VP:BitsPerSample";
+          t = "omfi:UInt16";
+          b = {24, 0};
+        }
+        return true;
+      },
+      dir);
+  if (path.empty()) GTEST_SKIP() << "samples absent";
+  ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+  ToolkitFile* file = nullptr;
+  ASSERT_EQ(omfsFileOpenForRead(path.c_str(), omfsActiveSession, &file), OM_ERR_NONE);
+  EXPECT_EQ(omfsPropertyCodeFromName(file, "OMFI:MDFL:VP:BitsPerSample"), 292);
+  EXPECT_EQ(omfsPropertyCodeFromName(file, "OMFI:MDFL:VP:NumChannels"), 291);
+  EXPECT_EQ(omfsPropertyCodeFromName(file, "OMFI:WAVD:VP:BitsPerSample"), 281);
+  EXPECT_EQ(omfsPropertyCodeFromName(file, "OMFI:WAVD:VP:BlockAlign"), 280);
+  int found = 0;
+  for (ToolkitObject mob : Mobs(file, kFileMob)) {
+    ToolkitObject desc = nullptr;
+    if (omfsGetObjRefProp(file, mob, OMFI_SMOB_MediaDescription, &desc) != OM_ERR_NONE) continue;
+    ToolkitIterator* it = nullptr;
+    omfiIterCreate(file, &it);
+    omfProperty_t prop;
+    omfType_t type;
+    while (omfsObjectWalkProperties(it, desc, &prop, &type) == OM_ERR_NONE) {
+      if (prop != 292) continue;
+      EXPECT_EQ(type, 22);
+      std::uint16_t bits = 0;
+      EXPECT_EQ(omfsPropertyReadData(file, desc, prop, 0, true, type, 2, &bits), OM_ERR_NONE);
+      EXPECT_EQ(bits, 24);
+      ++found;
+    }
+    omfiIterDestroy(it);
+    CMDropObjectUse(desc);
+  }
+  EXPECT_EQ(found, 2);  // the two audio file mobs
+  omfsSessionStop();
+}
+
+TEST(ToolkitObjects, PrivateClassesTakeTheirParentsFromTheDictionary) {
+  auto privr = bento::Container::OpenFile(SamplePath("PrivR2x.omf"), nullptr);
+  if (!privr) GTEST_SKIP() << "samples absent";
+  // The file's POOH object is not in any mob list; make the identification list into one.
+  bento::ObjectId pooh = 0;
+  for (std::uint32_t i = 0; i < privr->ObjectCount(); ++i) {
+    const std::uint32_t v = privr->FindValue(i, privr->FindGlobalName("OMFI:OOBJ:ObjClass"), privr->FindGlobalName("omfi:ClassID"));
+    char cls[4] = {};
+    std::size_t got = 0;
+    if (v != bento::kNone && privr->ReadValue(v, 0, cls, 4, &got) && std::string(cls, 4) == "POOH") pooh = privr->ObjectAt(i).id;
+  }
+  ASSERT_NE(pooh, 0u);
+  TempDir dir;
+  const std::string path = CopiedWith(
+      "PrivR2x.omf",
+      [pooh](bento::ObjectId o, std::string& p, std::string&, std::vector<std::uint8_t>& b) {
+        if (o == 1 && p == "OMFI:HEAD:IdentificationList") {
+          p = "OMFI:HEAD:Mobs";
+          b = {1, 0, static_cast<std::uint8_t>(pooh), static_cast<std::uint8_t>(pooh >> 8),
+               static_cast<std::uint8_t>(pooh >> 16), static_cast<std::uint8_t>(pooh >> 24)};
+        }
+        return true;
+      },
+      dir);
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+  ToolkitFile* file = nullptr;
+  ASSERT_EQ(omfsFileOpenForRead(path.c_str(), omfsActiveSession, &file), OM_ERR_NONE);
+  const auto comps = Mobs(file, kCompMob);
+  ASSERT_EQ(comps.size(), 1u);
+  EXPECT_TRUE(omfsObjectIsOfClass(file, comps[0], "POOH", nullptr));
+  EXPECT_TRUE(omfsObjectIsOfClass(file, comps[0], "CMOB", nullptr));
+  EXPECT_TRUE(omfsObjectIsOfClass(file, comps[0], "MOBJ", nullptr));
+  EXPECT_FALSE(omfsObjectIsOfClass(file, comps[0], "MMOB", nullptr));
+  omfsSessionStop();
+}
+
+}  // namespace
+
+namespace {
+
+// An OMF file whose table of contents lies beyond 4 GB (a sparse file) opens through the
+// extended label like any other.
+TEST(ToolkitFiles, FilesWithTheExtendedLabelOpen) {
+  TempDir dir;
+  const std::string path = dir.File("big.omf");
+  {
+    auto c = bento::Container::Create(path, bento::kLabelFlagsLittleEndian, nullptr);
+    ASSERT_TRUE(c);
+    auto set = [&](const char* prop, const char* type, const void* data, std::size_t size) {
+      return c->SetValue(1, c->DefineProperty(prop), c->DefineType(type), data, size);
+    };
+    set("OMFI:OOBJ:ObjClass", "omfi:ClassID", "HEAD", 4);
+    const std::uint8_t version[2] = {2, 0};
+    set("OMFI:HEAD:Version", "omfi:VersionType", version, 2);
+    set("OMFI:HEAD:ByteOrder", "omfi:Int16", "II", 2);
+    const std::uint32_t blob = set("OMFI:HEAD:Blobs", "omfi:DataValue", "", 0);
+    ASSERT_TRUE(c->ReserveValue(blob, std::uint64_t{5} << 30));
+    ASSERT_TRUE(c->Close());
+  }
+  ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+  ToolkitFile* file = nullptr;
+  ASSERT_EQ(omfsFileOpenForRead(path.c_str(), omfsActiveSession, &file), OM_ERR_NONE);
+  std::int32_t revision = -1;
+  omfsFileGetRevision(file, &revision);
+  EXPECT_EQ(revision, kOmfRev2x);
+  omfLength_t size = 0;
+  EXPECT_EQ(omfsPropertyGetSize(file, omfsFileGetHead(file), omfsPropertyCodeFromName(file, "OMFI:HEAD:Blobs"), &size),
+            OM_ERR_NONE);
+  EXPECT_EQ(size, std::int64_t{5} << 30);
+  EXPECT_EQ(omfsFileCloseAndFree(file), OM_ERR_NONE);
+  omfsSessionStop();
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ omfErr_t omfsPropertyReadData(ToolkitFile* file, ToolkitObject obj, omfProperty_
 // Size of the stored value, whatever its type.
 omfErr_t omfsPropertyGetSize(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfLength_t* size);
 
-// Arrays (1-based indices) and references.
+// Arrays (1-based indices) and references. For omfi_ObjRefArray the element size is the file's
+// reference size whatever is passed, and an element is read as its 4-byte key.
 omfErr_t omfsArrayPropCount(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfType_t type,
                             std::int32_t elementSize, std::int32_t* count);
 omfErr_t omfsArrayPropReadElem(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfType_t type,

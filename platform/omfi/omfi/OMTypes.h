@@ -113,5 +113,17 @@ enum omfType_t : std::int32_t {
 };
 #undef OMF_TYPE_ENUM
 
-// First code given to property names a file brings that the standard set does not have.
+// Private descriptor properties with fixed codes, which the audio codecs fill when they describe
+// a file and the readers take when a descriptor carries them (16-bit unsigned values).
+#define OMF_FIXED_PRIVATE_PROPERTIES(OMF_PROPERTY)                 \
+  OMF_PROPERTY(280, OMFI_WAVD_VP_BlockAlign, "OMFI:WAVD:VP:BlockAlign", UInt16) \
+  OMF_PROPERTY(281, OMFI_WAVD_VP_BitsPerSample, "OMFI:WAVD:VP:BitsPerSample", UInt16) \
+  OMF_PROPERTY(291, OMFI_MDFL_VP_NumChannels, "OMFI:MDFL:VP:NumChannels", UInt16) \
+  OMF_PROPERTY(292, OMFI_MDFL_VP_BitsPerSample, "OMFI:MDFL:VP:BitsPerSample", UInt16)
+
+#define OMF_PROPERTY_ENUM(code, id, name, type) id = code,
+enum omfFixedPrivateProperty : std::int32_t { OMF_FIXED_PRIVATE_PROPERTIES(OMF_PROPERTY_ENUM) };
+#undef OMF_PROPERTY_ENUM
+
+// First code given to property names a file brings that neither set above has.
 inline constexpr std::int32_t kFirstFilePrivateProperty = 300;

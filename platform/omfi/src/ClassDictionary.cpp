@@ -47,6 +47,7 @@ constexpr ClassTag kUnreadable = 1;
 
 ClassTag ClassOf(ToolkitFile* file, ToolkitObject obj) {
   if (!IsFileObject(file, obj)) return 0;
+  if (obj->index >= file->classOf.size()) file->classOf.resize(file->c().ObjectCount(), 0);  // objects made since open
   ClassTag& slot = file->classOf[obj->index];
   if (slot == 0) {
     char tag[4];

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bento/Container.h"
@@ -54,7 +55,18 @@ struct ToolkitFile {
   std::unordered_map<ClassTag, ClassTag> privateParent;
 
   std::vector<MobEntry> mobs;  // in list order
-  std::vector<ToolkitObject> primaryMobs;
+  std::unordered_map<std::uint32_t, UID> indexEntryId;  // 1.x: mob object index -> ID of its entry
+  std::unordered_set<ToolkitObject> primaryMobs;
+  // Mob ID -> the mob a lookup finds (of duplicates, the one listed last).
+  struct UIDKey {
+    std::size_t operator()(const UID& u) const {
+      return std::hash<std::uint64_t>()((std::uint64_t{u.major} << 32 | u.minor) ^ static_cast<std::uint32_t>(u.prefix));
+    }
+    bool operator()(const UID& a, const UID& b) const {
+      return a.prefix == b.prefix && a.major == b.major && a.minor == b.minor;
+    }
+  };
+  std::unordered_map<UID, ToolkitObject, UIDKey, UIDKey> mobById;
   // 1.x tracks: the ID each track is known by (a sound track keeps its label number), and per
   // mob its tracks as (track kind, label, ID) for resolving source clips.
   struct Track1x {
@@ -73,6 +85,9 @@ struct ToolkitFile {
   // worked out is a cycle).
   std::unordered_map<std::uint32_t, omfLength_t> sequenceLength1x;
 
+  // Iterators made on this file: closing the file leaves them harmless (walks then fail).
+  std::unordered_set<ToolkitIterator*> iterators;
+
   // The value an object-reference key was last read from, for resolving it.
   std::uint32_t keyValue = bento::kNone;
 
@@ -84,6 +99,9 @@ struct ToolkitFile {
 };
 
 inline constexpr std::uint32_t kFileMagic = 0x4F4D4649;  // "OMFI"
+
+// Frees a file without finishing it: a created file leaves its target as it was.
+omfErr_t DiscardFile(ToolkitFile* file);
 
 // Object handle helpers.
 bool IsFileObject(ToolkitFile* file, ToolkitObject obj);

@@ -4,7 +4,9 @@
 
 #include "FileState.h"
 
-bool IterUsable(ToolkitIterator* iter) { return iter && iter->magic == kIterMagic && omfsFileIsValid(iter->file); }
+bool IterUsable(ToolkitIterator* iter) {
+  return iter && iter->magic == kIterMagic && iter->file && omfsFileIsValid(iter->file);
+}
 
 omfErr_t omfiIterCreate(ToolkitFile* file, ToolkitIterator** iter) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
@@ -13,12 +15,14 @@ omfErr_t omfiIterCreate(ToolkitFile* file, ToolkitIterator** iter) {
   if (!it) return OM_ERR_NOMEMORY;
   it->magic = kIterMagic;
   it->file = file;
+  file->iterators.insert(it);
   *iter = it;
   return OM_ERR_NONE;
 }
 
 omfErr_t omfiIterDestroy(ToolkitIterator* iter) {
   if (!iter || iter->magic != kIterMagic) return OM_ERR_BAD_ITHDL;
+  if (iter->file) iter->file->iterators.erase(iter);
   iter->magic = 0;
   delete iter;
   return OM_ERR_NONE;

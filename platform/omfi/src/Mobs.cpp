@@ -8,7 +8,6 @@
 
 namespace {
 
-bool SameUID(const UID& a, const UID& b) { return a.prefix == b.prefix && a.major == b.major && a.minor == b.minor; }
 
 omfErr_t CheckMob(ToolkitFile* file, ToolkitObject mob) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
@@ -17,19 +16,10 @@ omfErr_t CheckMob(ToolkitFile* file, ToolkitObject mob) {
   return OM_ERR_NONE;
 }
 
-struct UIDHash {
-  std::size_t operator()(const UID& u) const {
-    return std::hash<std::uint64_t>()((std::uint64_t{u.major} << 32 | u.minor) ^ static_cast<std::uint32_t>(u.prefix));
-  }
-};
-struct UIDEqual {
-  bool operator()(const UID& a, const UID& b) const { return SameUID(a, b); }
-};
-
 // A mob whose ID is already in the table goes in front of the older ones: lookups find the one
 // listed last, and walks give duplicates newest first, at the place of the first of them.
 void GroupDuplicates(ToolkitFile* file) {
-  std::unordered_map<UID, std::vector<std::size_t>, UIDHash, UIDEqual> groups;
+  std::unordered_map<UID, std::vector<std::size_t>, ToolkitFile::UIDKey, ToolkitFile::UIDKey> groups;
   for (std::size_t i = 0; i < file->mobs.size(); ++i) groups[file->mobs[i].id].push_back(i);
   if (groups.size() == file->mobs.size()) return;
   std::vector<MobEntry> ordered;
@@ -41,6 +31,11 @@ void GroupDuplicates(ToolkitFile* file) {
     groups.erase(it);
   }
   file->mobs.swap(ordered);
+}
+
+void IndexMobs(ToolkitFile* file) {
+  GroupDuplicates(file);
+  for (const MobEntry& m : file->mobs) file->mobById.emplace(m.id, m.mob);  // the first of a group wins
 }
 
 omfProperty_t TracksProperty(ToolkitFile* file) { return file->v1() ? OMFI_TRKG_Tracks : OMFI_MOBJ_Slots; }
@@ -101,9 +96,9 @@ void BuildMobTable(ToolkitFile* file) {
     for (std::int32_t i = 1; i <= p; ++i) {
       ToolkitObject mob = nullptr;
       if (omfsGetObjRefArrayElem(file, file->head, OMFI_HEAD_PrimaryMobs, i, &mob) == OM_ERR_NONE)
-        file->primaryMobs.push_back(mob);
+        file->primaryMobs.insert(mob);
     }
-    GroupDuplicates(file);
+    IndexMobs(file);
     return;
   }
   for (omfProperty_t list : {OMFI_CompositionMobs, OMFI_SourceMobs}) {
@@ -113,10 +108,11 @@ void BuildMobTable(ToolkitFile* file) {
       ToolkitObject mob = nullptr;
       if (omfsGetMobIndexEntry(file, file->head, list, i, &id, &mob) != OM_ERR_NONE) continue;
       file->mobs.push_back({id, mob});
+      file->indexEntryId.emplace(mob->index, id);
       Map1xTracks(file, mob);
     }
   }
-  GroupDuplicates(file);
+  IndexMobs(file);
 }
 
 // --- kinds ---------------------------------------------------------------------------------------
@@ -202,7 +198,7 @@ bool omfiMobIsFilm(ToolkitFile* file, ToolkitObject mob, omfErr_t* err) { return
 bool omfiMobIsPrimary(ToolkitFile* file, ToolkitObject mob, omfErr_t* err) {
   const omfErr_t e = CheckMob(file, mob);
   if (err) *err = e;
-  return e == OM_ERR_NONE && std::find(file->primaryMobs.begin(), file->primaryMobs.end(), mob) != file->primaryMobs.end();
+  return e == OM_ERR_NONE && file->primaryMobs.count(mob) != 0;
 }
 
 omfErr_t omfiMobListCountKind(ToolkitFile* file, std::int32_t mobKind, std::int32_t* count) {
@@ -235,13 +231,10 @@ omfErr_t omfiFileWalkMobs(ToolkitIterator* iter, ToolkitFile* file, const Toolki
 omfErr_t omfsFindSourceMobByID(ToolkitFile* file, UID id, ToolkitObject* mob) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!mob) return OM_ERR_NULL_PARAM;
-  for (auto it = file->mobs.begin(); it != file->mobs.end(); ++it) {
-    if (SameUID(it->id, id)) {
-      *mob = it->mob;
-      return OM_ERR_NONE;
-    }
-  }
-  return OM_ERR_MOB_NOT_FOUND;
+  auto it = file->mobById.find(id);
+  if (it == file->mobById.end()) return OM_ERR_MOB_NOT_FOUND;
+  *mob = it->second;
+  return OM_ERR_NONE;
 }
 
 omfErr_t omfiMobGetMobID(ToolkitFile* file, ToolkitObject mob, UID* id) {
@@ -249,11 +242,9 @@ omfErr_t omfiMobGetMobID(ToolkitFile* file, ToolkitObject mob, UID* id) {
   if (!id) return OM_ERR_NULL_PARAM;
   if (file->v1()) {
     // 1.x mobs are known by the ID of their index entry.
-    for (const MobEntry& m : file->mobs) {
-      if (m.mob == mob) {
-        *id = m.id;
-        return OM_ERR_NONE;
-      }
+    if (auto it = file->indexEntryId.find(mob->index); it != file->indexEntryId.end()) {
+      *id = it->second;
+      return OM_ERR_NONE;
     }
   }
   return omfsGetUIDProp(file, mob, OMFI_MOBJ_MobID, id);

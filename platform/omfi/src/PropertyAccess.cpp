@@ -302,6 +302,9 @@ omfErr_t omfsPropertyReadData(ToolkitFile* file, ToolkitObject obj, omfProperty_
 omfErr_t omfsArrayPropCount(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfType_t type,
                             std::int32_t elementSize, std::int32_t* count) {
   if (!count || elementSize <= 0) return OM_ERR_NULL_PARAM;
+  if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
+  // References are as wide as the file's revision makes them, whatever the caller expects.
+  if (type == omfi_ObjRefArray) elementSize = static_cast<std::int32_t>(ReferenceSize(file));
   std::uint32_t v = bento::kNone;
   if (omfErr_t e = FindValue(file, obj, prop, {type}, &v); e != OM_ERR_NONE) return e;
   const std::uint64_t size = ValueSize(file, v);
@@ -323,8 +326,14 @@ omfErr_t omfsArrayPropReadElem(ToolkitFile* file, ToolkitObject obj, omfProperty
   if (index < 1 || index > count) return OM_ERR_BADINDEX;
   std::uint32_t v = bento::kNone;
   FindValue(file, obj, prop, {type}, &v);
-  const std::uint64_t at = 2 + std::uint64_t(index - 1) * static_cast<std::uint64_t>(elementSize);
-  if (omfErr_t e = ReadValueBytes(file, v, at, buf, static_cast<std::size_t>(elementSize)); e != OM_ERR_NONE) return e;
+  // An element of a reference array is handed over as its 4-byte key.
+  std::size_t stride = static_cast<std::size_t>(elementSize), size = stride;
+  if (type == omfi_ObjRefArray) {
+    stride = ReferenceSize(file);
+    size = 4;
+  }
+  const std::uint64_t at = 2 + std::uint64_t(index - 1) * stride;
+  if (omfErr_t e = ReadValueBytes(file, v, at, buf, size); e != OM_ERR_NONE) return e;
   file->keyValue = v;
   return OM_ERR_NONE;
 }

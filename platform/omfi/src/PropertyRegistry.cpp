@@ -22,7 +22,8 @@ struct PropertyName {
 };
 
 #define OMF_PROPERTY_ROW(code, id, name, type) {code, name},
-constexpr PropertyName kProperties[] = {OMF_STANDARD_PROPERTIES(OMF_PROPERTY_ROW)};
+constexpr PropertyName kProperties[] = {OMF_STANDARD_PROPERTIES(OMF_PROPERTY_ROW)
+                                            OMF_FIXED_PRIVATE_PROPERTIES(OMF_PROPERTY_ROW)};
 #undef OMF_PROPERTY_ROW
 
 const std::vector<std::uint32_t> kNoTypes;

@@ -66,20 +66,25 @@ bool Container::Load() {
   const std::uint64_t room = size - m_label.LabelBytes();  // the label read proved size >= this
   if (size < m_label.LabelBytes() || m_label.tocOffset > room || m_label.tocSize > room - m_label.tocOffset)
     return Fail(kErrTocOutside, {Num(m_label.tocOffset) + "+" + Num(m_label.tocSize)});
-  std::vector<std::uint8_t> toc(static_cast<std::size_t>(m_label.tocSize));
-  if (!m_bytes->ReadExactly(m_label.tocOffset, toc.data(), toc.size())) return Fail(kErrTocRead);
   TocLayout layout;
   layout.format = m_label.major == 1 ? 1 : 2;
   layout.bigEndian = m_label.bigEndian;
   layout.blockBytes = std::uint64_t{m_label.bufferSize} * 1024;
   layout.fileSize = size;
   TocFailure tf;
-  if (!DecodeToc(toc.data(), toc.size(), layout, &m_toc, &tf)) {
+  TocDecoder decoder(layout, &m_toc, &tf);
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(decoder.ChunkBytes(), m_label.tocSize)));
+  bool decoded = true;
+  for (std::uint64_t at = 0; decoded && at < m_label.tocSize; at += chunk.size()) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), m_label.tocSize - at));
+    if (!m_bytes->ReadExactly(m_label.tocOffset + at, chunk.data(), n)) return Fail(kErrTocRead);
+    decoded = decoder.Feed(chunk.data(), n, at);
+  }
+  if (!decoded || !decoder.Finish()) {
     std::string ins[2];
     for (std::size_t i = 0; i < tf.inserts.size() && i < 2; ++i) ins[i] = tf.inserts[i];
     return Fail(tf.code, {ins[0], ins[1]});
   }
-  toc = {};
   return MergeRepeatedValues() && ClassifyObjects() && CollectNames();
 }
 

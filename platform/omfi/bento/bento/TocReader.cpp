@@ -1,5 +1,7 @@
 #include "bento/TocReader.h"
 
+#include <memory>
+
 #include "bento/ContainerErrors.h"
 #include "bento/Endian.h"
 
@@ -53,11 +55,12 @@ class Decoder {
     return true;
   }
 
-  bool Format1(const std::uint8_t* toc, std::size_t size) {
-    if (size % 24 != 0) return Fail(kErrTocSyntax, {Num(size - size % 24), "partial record"});
+  bool Format1(const std::uint8_t* toc, std::size_t size, std::uint64_t base) {
+    if (size % 24 != 0) return Fail(kErrTocSyntax, {Num(base + size - size % 24), "partial record"});
     const bool be = m_layout.bigEndian;
-    for (std::size_t at = 0; at < size; at += 24) {
-      const std::uint8_t* r = toc + at;
+    for (std::size_t i = 0; i < size; i += 24) {
+      const std::uint64_t at = base + i;
+      const std::uint8_t* r = toc + i;
       const ObjectId object = Load32(r, be);
       const std::uint32_t rawProperty = Load32(r + 4, be), rawType = Load32(r + 8, be);
       const PropertyId property = rawProperty & 0x00FFFFFF;
@@ -79,23 +82,25 @@ class Decoder {
       }
       if (!AddSegment(at, s, (flags & 2) != 0)) return false;
     }
-    return Finish();
+    return true;
   }
 
-  bool Format2(const std::uint8_t* toc, std::size_t size) {
+  // One chunk of whole blocks (the last may be short), starting `base` bytes into the TOC.
+  bool Format2(const std::uint8_t* toc, std::size_t size, std::uint64_t base) {
     const bool be = m_layout.bigEndian;
     const std::uint64_t block = m_layout.blockBytes ? m_layout.blockBytes : 1024;
-    bool afterHeader = false;
-    std::size_t at = 0;
-    while (at < size) {
-      const std::uint8_t code = toc[at];
+    bool& afterHeader = m_afterHeader;
+    std::size_t i = 0;
+    while (i < size) {
+      const std::uint64_t at = base + i;
+      const std::uint8_t code = toc[i];
       if (code == kNop) {
-        ++at;
+        ++i;
         continue;
       }
       if (code == kEndOfBuffer) {
-        const std::uint64_t next = (at / block + 1) * block;
-        at = next > size ? size : static_cast<std::size_t>(next);
+        const std::uint64_t next = (at / block + 1) * block - base;
+        i = next > size ? size : static_cast<std::size_t>(next);
         continue;
       }
       std::size_t data;
@@ -108,8 +113,10 @@ class Decoder {
         case kContdImmediate4: case kReferenceListId: data = 4; break;
         default: return Fail(kErrTocSyntax, {Num(at), "code " + Num(code)});
       }
-      if (data > size - at - 1) return Fail(kErrTocSyntax, {Num(at), "entry cut off"});
-      const std::uint8_t* d = toc + at + 1;
+      if (data > size - i - 1) return Fail(kErrTocSyntax, {Num(at), "entry cut off"});
+      // Writers never split an entry over two blocks; readers that go block by block rely on it.
+      if (at / block != (at + data) / block) return Fail(kErrTocSyntax, {Num(at), "entry across a block boundary"});
+      const std::uint8_t* d = toc + i + 1;
       const bool header = code == kNewObject || code == kNewProperty || code == kNewType;
       switch (code) {
         case kNewObject:
@@ -155,9 +162,9 @@ class Decoder {
         }
       }
       afterHeader = header || (afterHeader && (code == kExplicitGen || code == kReferenceListId));
-      at += 1 + data;
+      i += 1 + data;
     }
-    return Finish();
+    return true;
   }
 
  private:
@@ -170,14 +177,31 @@ class Decoder {
   PropertyId m_property = 0;
   TypeId m_type = 0;
   bool m_continued = false;
+  bool m_afterHeader = false;
 };
 
 }  // namespace
 
-bool DecodeToc(const std::uint8_t* toc, std::size_t size, const TocLayout& layout, TocModel* model,
-               TocFailure* failure) {
-  Decoder decoder(layout, model, failure);
-  return layout.format == 1 ? decoder.Format1(toc, size) : decoder.Format2(toc, size);
+struct TocDecoder::State : Decoder {
+  using Decoder::Decoder;
+};
+
+TocDecoder::TocDecoder(const TocLayout& layout, TocModel* model, TocFailure* failure)
+    : m_layout(layout), m_state(std::make_unique<State>(m_layout, model, failure)) {}
+
+TocDecoder::~TocDecoder() = default;
+
+std::size_t TocDecoder::ChunkBytes() const {
+  constexpr std::size_t kWindow = 4u << 20;
+  if (m_layout.format == 1) return kWindow - kWindow % 24;
+  const std::uint64_t block = m_layout.blockBytes ? m_layout.blockBytes : 1024;
+  return static_cast<std::size_t>(block >= kWindow ? block : kWindow - kWindow % block);
 }
+
+bool TocDecoder::Feed(const std::uint8_t* chunk, std::size_t size, std::uint64_t base) {
+  return m_layout.format == 1 ? m_state->Format1(chunk, size, base) : m_state->Format2(chunk, size, base);
+}
+
+bool TocDecoder::Finish() { return m_state->Finish(); }
 
 }  // namespace bento

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,20 @@ struct TocFailure {
   std::vector<std::string> inserts;
 };
 
-// Adds every value segment of `toc` to `model`.
-bool DecodeToc(const std::uint8_t* toc, std::size_t size, const TocLayout& layout, TocModel* model,
-               TocFailure* failure);
+// Adds the value segments of a TOC to `model`, fed in chunks so that the TOC never needs to be in
+// memory whole: each chunk but the last is ChunkBytes() long.
+class TocDecoder {
+ public:
+  TocDecoder(const TocLayout& layout, TocModel* model, TocFailure* failure);
+  ~TocDecoder();
+  std::size_t ChunkBytes() const;
+  bool Feed(const std::uint8_t* chunk, std::size_t size, std::uint64_t offsetInToc);
+  bool Finish();
+
+ private:
+  struct State;
+  TocLayout m_layout;
+  std::unique_ptr<State> m_state;
+};
 
 }  // namespace bento
