@@ -3,7 +3,6 @@
 #include <new>
 
 #include "FileState.h"
-#include "write/WriteState.h"
 
 ToolkitSession* omfsActiveSession = nullptr;
 
@@ -40,12 +39,8 @@ omfErr_t omfsSessionStop() {
   omfErr_t result = OM_ERR_NONE;
   // Files still open are released; one still being created is discarded, never half written.
   while (!session->state->openFiles.empty()) {
-    ToolkitFile* open = session->state->openFiles.back();
-    if (open->writer) {
-      DiscardCreatedFile(open);
-      continue;
-    }
-    omfErr_t e = open->container->writable() ? DiscardFile(open) : omfsFileCloseAndFree(open);
+    ToolkitFile* file = session->state->openFiles.back();
+    omfErr_t e = file->container->writable() ? DiscardFile(file) : omfsFileCloseAndFree(file);
     if (e != OM_ERR_NONE && result == OM_ERR_NONE) result = e;
   }
   if (session->mediaCloseHook) session->mediaCloseHook(session);
