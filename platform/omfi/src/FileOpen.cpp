@@ -5,6 +5,7 @@
 #include <new>
 
 #include "FileState.h"
+#include "media/MediaHooks.h"
 
 ClassTag MakeTag(const char* four) {
   ClassTag t = 0;
@@ -125,6 +126,7 @@ omfErr_t omfsFileCloseAndFree(ToolkitFile* file) {
     auto& open = file->session->state->openFiles;
     open.erase(std::remove(open.begin(), open.end(), file), open.end());
   }
+  ReleaseFileMedia(file);
   const bool closed = file->container->Close();
   for (ToolkitIterator* it : file->iterators) it->file = nullptr;
   file->magic = 0;
