@@ -132,3 +132,42 @@ TEST(Effects, MixdownTakesNoMoreInputsThanTheCallerHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Effects, OneXTransitionsDescribeAsEffectsWithoutDefinition) {
+  Session session;
+  ToolkitFile* file = nullptr;
+  if (omfsFileOpenForRead(SamplePath("SimpFX1x.omf").c_str(), omfsActiveSession, &file) != OM_ERR_NONE)
+    GTEST_SKIP() << "samples absent";
+  ToolkitIterator* tracks = nullptr;
+  omfiIterCreate(file, &tracks);
+  ToolkitObject track = nullptr;
+  int transitions = 0;
+  while (omfiMobWalkTracks(tracks, OnlyComposition(file), nullptr, &track) == OM_ERR_NONE) {
+    ToolkitObject seq = nullptr, c = nullptr;
+    if (omfiTrackReadSegment(file, track, nullptr, &seq) != OM_ERR_NONE || !omfsObjectIsOfClass(file, seq, "SEQU", nullptr))
+      continue;
+    ToolkitIterator* it = nullptr;
+    omfiIterCreate(file, &it);
+    while (omfiSequenceWalkComponents(it, seq, nullptr, nullptr, &c) == OM_ERR_NONE) {
+      if (!omfsObjectIsOfClass(file, c, "TRAN", nullptr)) continue;
+      ++transitions;
+      ToolkitObject effect = c, def = c, kind = nullptr, tranKind = nullptr;
+      omfLength_t len = -1, tranLen = -2;
+      omfPosition_t cut = -1;
+      ASSERT_EQ(omfiTransitionDescribe(file, c, &tranKind, &tranLen, &cut, &effect), OM_ERR_NONE);
+      EXPECT_EQ(effect, nullptr);  // a 1.x transition is its own effect
+      ASSERT_EQ(omfiEffectDescribe(file, c, &kind, &len, &def), OM_ERR_NONE);
+      EXPECT_EQ(def, nullptr);
+      EXPECT_EQ(kind, tranKind);
+      EXPECT_EQ(len, tranLen);
+      EXPECT_GT(len, 0);
+    }
+    omfiIterDestroy(it);
+  }
+  omfiIterDestroy(tracks);
+  EXPECT_GE(transitions, 2);
+}
+
+}  // namespace

@@ -453,3 +453,40 @@ TEST(ToolkitObjects, PrivateClassesTakeTheirParentsFromTheDictionary) {
 }
 
 }  // namespace
+
+namespace {
+
+// An OMF file whose table of contents lies beyond 4 GB (a sparse file) opens through the
+// extended label like any other.
+TEST(ToolkitFiles, FilesWithTheExtendedLabelOpen) {
+  TempDir dir;
+  const std::string path = dir.File("big.omf");
+  {
+    auto c = bento::Container::Create(path, bento::kLabelFlagsLittleEndian, nullptr);
+    ASSERT_TRUE(c);
+    auto set = [&](const char* prop, const char* type, const void* data, std::size_t size) {
+      return c->SetValue(1, c->DefineProperty(prop), c->DefineType(type), data, size);
+    };
+    set("OMFI:OOBJ:ObjClass", "omfi:ClassID", "HEAD", 4);
+    const std::uint8_t version[2] = {2, 0};
+    set("OMFI:HEAD:Version", "omfi:VersionType", version, 2);
+    set("OMFI:HEAD:ByteOrder", "omfi:Int16", "II", 2);
+    const std::uint32_t blob = set("OMFI:HEAD:Blobs", "omfi:DataValue", "", 0);
+    ASSERT_TRUE(c->ReserveValue(blob, std::uint64_t{5} << 30));
+    ASSERT_TRUE(c->Close());
+  }
+  ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+  ToolkitFile* file = nullptr;
+  ASSERT_EQ(omfsFileOpenForRead(path.c_str(), omfsActiveSession, &file), OM_ERR_NONE);
+  std::int32_t revision = -1;
+  omfsFileGetRevision(file, &revision);
+  EXPECT_EQ(revision, kOmfRev2x);
+  omfLength_t size = 0;
+  EXPECT_EQ(omfsPropertyGetSize(file, omfsFileGetHead(file), omfsPropertyCodeFromName(file, "OMFI:HEAD:Blobs"), &size),
+            OM_ERR_NONE);
+  EXPECT_EQ(size, std::int64_t{5} << 30);
+  EXPECT_EQ(omfsFileCloseAndFree(file), OM_ERR_NONE);
+  omfsSessionStop();
+}
+
+}  // namespace

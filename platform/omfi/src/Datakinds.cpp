@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FileState.h"
+#include "write/WriteState.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ omfErr_t omfiDatakindFindByName(ToolkitFile* file, const char* name, ToolkitObje
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!name || !datakind) return OM_ERR_NULL_PARAM;
   auto it = file->datakindByName.find(name);
+  // A file being created makes the kinds it is asked for; a read one answers none.
+  if (it == file->datakindByName.end() && file->writer) return MakeDatakind(file, name, datakind);
   *datakind = it == file->datakindByName.end() ? nullptr : it->second;
   return OM_ERR_NONE;
 }

@@ -120,19 +120,27 @@ omfErr_t omfsFileOpenBytes(const void* bytes, std::size_t size, const char* name
   return OpenFrom(bento::MemoryBytes(std::vector<std::uint8_t>(p, p + size)), name ? name : "", session, file);
 }
 
-omfErr_t omfsFileCloseAndFree(ToolkitFile* file) {
+namespace {
+
+omfErr_t Release(ToolkitFile* file, bool finish) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (omfsSessionIsValid(file->session)) {
     auto& open = file->session->state->openFiles;
     open.erase(std::remove(open.begin(), open.end(), file), open.end());
   }
-  ReleaseFileMedia(file);
-  const bool closed = file->container->Close();
+  ReleaseFileMedia(file, finish);
+  const bool closed = !finish || file->container->Close();
   for (ToolkitIterator* it : file->iterators) it->file = nullptr;
   file->magic = 0;
-  delete file;
+  delete file;  // a container dropped unfinished removes what it wrote
   return closed ? OM_ERR_NONE : OM_ERR_BENTO_PROBLEM;
 }
+
+}  // namespace
+
+omfErr_t omfsFileCloseAndFree(ToolkitFile* file) { return Release(file, true); }
+
+omfErr_t DiscardFile(ToolkitFile* file) { return Release(file, false); }
 
 bool omfsFileIsValid(const ToolkitFile* file) { return file && file->magic == kFileMagic && file->container; }
 

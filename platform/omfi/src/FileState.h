@@ -11,6 +11,8 @@
 #include "bento/Container.h"
 #include "omfi/OMToolkit.h"
 
+struct WriteState;
+
 struct ToolkitSessionState {
   std::vector<ToolkitFile*> openFiles;
 };
@@ -89,11 +91,17 @@ struct ToolkitFile {
   // The value an object-reference key was last read from, for resolving it.
   std::uint32_t keyValue = bento::kNone;
 
+  // What a created file keeps for writing (null for a file opened for reading).
+  std::shared_ptr<WriteState> writer;
+
   bool v1() const { return revision != kOmfRev2x; }
   bento::Container& c() { return *container; }
 };
 
 inline constexpr std::uint32_t kFileMagic = 0x4F4D4649;  // "OMFI"
+
+// Frees a file without finishing it: a created file leaves its target as it was.
+omfErr_t DiscardFile(ToolkitFile* file);
 
 // Object handle helpers.
 bool IsFileObject(ToolkitFile* file, ToolkitObject obj);

@@ -37,8 +37,10 @@ omfErr_t omfsSessionStop() {
   ToolkitSession* session = omfsActiveSession;
   if (!omfsSessionIsValid(session)) return OM_ERR_BAD_SESSION;
   omfErr_t result = OM_ERR_NONE;
+  // Files still open are released; one still being created is discarded, never half written.
   while (!session->state->openFiles.empty()) {
-    omfErr_t e = omfsFileCloseAndFree(session->state->openFiles.back());
+    ToolkitFile* file = session->state->openFiles.back();
+    omfErr_t e = file->container->writable() ? DiscardFile(file) : omfsFileCloseAndFree(file);
     if (e != OM_ERR_NONE && result == OM_ERR_NONE) result = e;
   }
   if (session->mediaCloseHook) session->mediaCloseHook(session);

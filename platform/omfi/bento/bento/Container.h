@@ -103,6 +103,10 @@ class Container {
   bool AppendValue(std::uint32_t valueIndex, const void* data, std::size_t size);
   // Extends a value by `size` zero bytes that are not written (the file may stay sparse there).
   bool ReserveValue(std::uint32_t valueIndex, std::uint64_t size);
+  // Overwrites `size` bytes of a value at `offset` in place; the range must lie inside the value.
+  bool PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size);
+  // Takes a value out of its object; it is not written and not found again.
+  bool RemoveValue(std::uint32_t valueIndex);
 
   // Stable handle records for the C-style value calls.
   HandleRecord* ObjectHandle(std::uint32_t objectIndex);
@@ -142,7 +146,8 @@ class Container {
   std::vector<std::unique_ptr<std::string>> m_definedNames;  // names defined while writing
 
   std::unordered_map<ObjectId, std::vector<std::pair<std::uint32_t, ObjectId>>> m_referenceLists;
-  std::unordered_map<std::uint64_t, std::unique_ptr<HandleRecord>> m_handles;
+  std::vector<std::unique_ptr<HandleRecord>> m_objectHandles;  // by object index
+  std::unordered_map<std::uint64_t, std::unique_ptr<HandleRecord>> m_handles;  // values and bare IDs
 
   // Writing.
   bool m_writable = false;

@@ -134,6 +134,67 @@ bool Container::ReserveValue(std::uint32_t valueIndex, std::uint64_t size) {
   return true;
 }
 
+bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size) {
+  if (!m_writable || m_closed) return Fail(kErrBadUse, {"patch in a read container"});
+  const Value& v = m_toc.values[valueIndex];
+  if (v.object == kNone || offset > v.size || size > v.size - offset) return Fail(kErrBadUse, {"patch outside a value"});
+  const auto* in = static_cast<const std::uint8_t*>(data);
+  const std::uint64_t pendingStart = m_end - m_pending.size();
+  std::uint64_t start = 0;
+  for (std::uint32_t s = v.firstSegment; s != kNone && size > 0; s = m_toc.segments[s].next) {
+    Segment& seg = m_toc.segments[s];
+    if (offset >= start + seg.length) {
+      start += seg.length;
+      continue;
+    }
+    const std::uint64_t within = offset - start;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(seg.length - within, size));
+    if (seg.immediate) {
+      std::uint8_t imm[8];
+      Store64LE(imm, seg.offset);
+      std::memcpy(imm + within, in, n);
+      seg.offset = Load64(imm, false);
+    } else {
+      // Bytes still in the write buffer are changed there, the others in the file.
+      for (std::size_t done = 0; done < n;) {
+        const std::uint64_t at = seg.offset + within + done;
+        if (at >= pendingStart) {
+          std::memcpy(m_pending.data() + (at - pendingStart), in + done, n - done);
+          done = n;
+        } else {
+          const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, pendingStart - at));
+          if (!WriteAll(at, in + done, part)) return false;
+          done += part;
+        }
+      }
+    }
+    in += n;
+    offset += n;
+    size -= n;
+    start += seg.length;
+  }
+  return true;
+}
+
+bool Container::RemoveValue(std::uint32_t valueIndex) {
+  if (!m_writable || m_closed) return Fail(kErrBadUse, {"remove in a read container"});
+  Value& v = m_toc.values[valueIndex];
+  if (v.object == kNone) return true;
+  Object& o = m_toc.objects[v.object];
+  std::uint32_t prev = kNone;
+  for (std::uint32_t i = o.firstValue; i != kNone; prev = i, i = m_toc.values[i].next) {
+    if (i != valueIndex) continue;
+    if (prev == kNone) o.firstValue = v.next; else m_toc.values[prev].next = v.next;
+    if (o.lastValue == valueIndex) o.lastValue = prev;
+    --o.valueCount;
+    break;
+  }
+  m_toc.ClearSegments(valueIndex);
+  v.object = kNone;
+  v.next = kNone;
+  return true;
+}
+
 bool Container::WriteAll(std::uint64_t offset, const void* data, std::size_t size) {
   if (!m_bytes->WriteAt(offset, data, size)) return Fail(kErrWrite);
   return true;
@@ -174,6 +235,7 @@ bool Container::FinishWrite() {
 
   std::uint64_t records = 5;  // the TOC object's own values
   for (const Value& v : m_toc.values) {
+    if (v.object == kNone) continue;  // removed
     if (v.segmentCount == 0) ++records;
     for (std::uint32_t s = v.firstSegment; s != kNone; s = m_toc.segments[s].next) records += RecordsFor(m_toc.segments[s]);
   }

@@ -49,13 +49,13 @@ ToolkitMedia* NewHandle(ToolkitFile* file) {
 
 }  // namespace media
 
-void ReleaseFileMedia(ToolkitFile* file) {
+void ReleaseFileMedia(ToolkitFile* file, bool finishWrites) {
   auto& files = media::Files();
   auto it = files.find(file);
   if (it == files.end()) return;
   // Streams still being written are finished first, while the container can take their data.
   for (auto& h : it->second->handles)
-    if (h->open && h->writing) omfmMediaHandleClose(h.get());
+    if (finishWrites && h->open && h->writing) omfmMediaHandleClose(h.get());
   for (auto& h : it->second->handles) {
     media::Live().erase(h.get());
     h->magic = 0;
