@@ -72,3 +72,33 @@ omfErr_t omfmMobWalkLocators(ToolkitIterator* iter, ToolkitObject mob, ToolkitOb
 // the name holds no ":" of its own.
 omfErr_t omfmLocatorDescribe(ToolkitFile* file, ToolkitObject locator, char kind[5], std::int32_t pathSize,
                              char* path);
+
+// ---------------------------------------------------------------------------------------------
+// Writing (created files)
+
+// A media stream of the file mob's codec ("AIFD" descriptor: AIFC data, "WAVD": WAVE data) in
+// this file, for samples of `bitsPerSample` (1 to 32). Its close writes the data's header, fills
+// the descriptor (rate, length, summary, IsOMFI true), and makes the file mob's tracks (one per
+// channel, physical track = channel) and the master mob's tracks 1 to `channels` referring to
+// them, all as long as the samples written. `masterMob` may be null.
+omfErr_t omfmAudioMediaCreate(ToolkitFile* file, ToolkitObject masterMob, ToolkitObject fileMob, Rational sampleRate,
+                              std::int32_t bitsPerSample, std::int32_t channels, ToolkitMedia** media);
+// The same for one channel.
+omfErr_t omfmSoundMediaCreate(ToolkitFile* file, ToolkitObject masterMob, ToolkitObject fileMob, Rational sampleRate,
+                              std::int32_t bitsPerSample, ToolkitMedia** media);
+// Appends `count` frames of little-endian samples.
+omfErr_t omfmWriteDataSamples(ToolkitMedia* media, omfLength_t count, const void* buffer);
+
+// A raw AIFC/AIFF or WAVE file opened as a toolkit raw file: its header is read and the file
+// released again before the call returns. The handle lives until the session's media layer
+// goes (omfsSessionStop after omfmInit).
+omfErr_t omfsRawMediaFileOpen(const char* path, std::int32_t pathSize, ToolkitSession* session, ToolkitFile** raw);
+// Fills the file mob's descriptor from the raw file's header: rate, length (its frames), the
+// descriptor codec's summary, the private bits and channel values, IsOMFI false.
+omfErr_t omfmCodecFillDescriptor(ToolkitFile* file, ToolkitObject fileMob, ToolkitFile* raw);
+// The same straight from the file at `path`.
+omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const char* path, std::int32_t pathSize);
+// Attaches a locator of `kind` ("DOSL", "WINL", "UNXL", "TXTL", "NETL", or "MACL" for a file
+// name without a volume) to the source mob's descriptor; the descriptor then says its media is
+// not in an OMF file.
+omfErr_t omfmMobAttachLocator(ToolkitFile* file, ToolkitObject mob, const char* kind, const char* path);

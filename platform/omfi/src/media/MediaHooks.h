@@ -4,5 +4,8 @@
 #pragma once
 
 struct ToolkitFile;
+struct ToolkitSession;
 
 void ReleaseFileMedia(ToolkitFile* file, bool finishWrites);
+// Frees the raw-file handles of a session (its media layer's release).
+void ReleaseRawMediaFiles(ToolkitSession* session);
