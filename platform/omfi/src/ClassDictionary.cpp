@@ -23,7 +23,7 @@ constexpr Parent kHierarchy2x[] = {
     {"TIFD", "MDFL"}, {"DIDD", "MDFL"}, {"CDCI", "DIDD"}, {"RGBA", "DIDD"}, {"MDTP", "MDES"}, {"MDFM", "MDES"},
     {"MDAT", "OOBJ"}, {"AIFC", "MDAT"}, {"WAVE", "MDAT"}, {"TIFF", "MDAT"}, {"IDAT", "MDAT"}, {"JPEG", "IDAT"},
     {"LOCR", "OOBJ"}, {"DOSL", "LOCR"}, {"MACL", "LOCR"}, {"UNXL", "LOCR"}, {"WINL", "LOCR"}, {"TXTL", "LOCR"},
-    {"NETL", "LOCR"},
+    {"NETL", "LOCR"}, {"SD2D", "MDFL"},
 };
 
 constexpr Parent kHierarchy1x[] = {
@@ -31,7 +31,7 @@ constexpr Parent kHierarchy1x[] = {
     {"TRKR", "CLIP"}, {"SEQU", "CPNT"}, {"TRKG", "CPNT"}, {"MOBJ", "TRKG"}, {"TRAN", "TRKG"}, {"SLCT", "TRKG"},
     {"WARP", "TRKG"}, {"SPED", "WARP"}, {"MASK", "WARP"}, {"REPT", "WARP"}, {"MDFL", "MDES"}, {"MDTP", "MDES"},
     {"MDFM", "MDES"}, {"MDNG", "MDES"}, {"AIFD", "MDFL"}, {"WAVD", "MDFL"}, {"TIFD", "MDFL"}, {"DIDD", "MDFL"},
-    {"RGBA", "DIDD"}, {"CDCI", "DIDD"}, {"IDAT", "MDAT"}, {"JPEG", "IDAT"},
+    {"RGBA", "DIDD"}, {"CDCI", "DIDD"}, {"IDAT", "MDAT"}, {"JPEG", "IDAT"}, {"SD2D", "MDFL"},
 };
 
 using ParentMap = std::unordered_map<ClassTag, ClassTag>;

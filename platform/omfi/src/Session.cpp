@@ -3,6 +3,7 @@
 #include <new>
 
 #include "FileState.h"
+#include "media/MediaHooks.h"
 
 ToolkitSession* omfsActiveSession = nullptr;
 
@@ -56,7 +57,10 @@ omfErr_t omfmJpegTablesInstall(ToolkitSession* session) {
 }
 
 omfErr_t omfmCodecTablesInit(ToolkitSession* session) {
-  return omfsSessionIsValid(session) ? OM_ERR_NONE : OM_ERR_BAD_SESSION;
+  if (!omfsSessionIsValid(session)) return OM_ERR_BAD_SESSION;
+  if (!session->mediaCloseHook) session->mediaCloseHook = omfmCodecTablesRelease;
+  session->mediaReady = true;
+  return OM_ERR_NONE;
 }
 
 omfErr_t omfmInit(ToolkitSession* session) {
@@ -65,5 +69,7 @@ omfErr_t omfmInit(ToolkitSession* session) {
 }
 
 void omfmCodecTablesRelease(ToolkitSession* session) {
-  if (session) session->mediaReady = false;
+  if (!session) return;
+  session->mediaReady = false;
+  ReleaseRawMediaFiles(session);
 }
