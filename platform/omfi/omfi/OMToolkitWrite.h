@@ -104,6 +104,10 @@ omfErr_t omfmMobAddEmptyRef(ToolkitFile* file, ToolkitObject fileMob, std::uint3
 // A Macintosh locator on the file mob's descriptor; the descriptor then says its media is not
 // in an OMF file.
 omfErr_t omfmMobAttachMacLocator(ToolkitFile* file, ToolkitObject fileMob, const char* volume, const char* fileName);
+// Describes the file mob's media by the header of the raw AIFF, AIFC or WAVE file at `path`
+// (`pathSize` bytes at most): sample rate, length, summary; the media is then outside the file.
+// 18 when the file cannot be opened, 108 or 109 when its header is not one of these.
+omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const char* path, std::int32_t pathSize);
 omfErr_t omfiTrackPutPhysicalNumber(ToolkitFile* file, ToolkitObject track, std::uint32_t number);
 
 // ---------------------------------------------------------------------------------------------
