@@ -190,7 +190,7 @@ TEST(RawMediaHeader, LinkedRawFileFillsTheDescriptor) {
   ASSERT_EQ(omfmFileMobCreate(file, "take.aif", Rational{44100, 1}, "AIFC", &aifMob), OM_ERR_NONE);
   const auto size = [](const std::string& p) { return static_cast<std::int32_t>(p.size() + 1); };
   EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, dir.File("absent.wav").c_str(), 100), OM_ERR_BADOPEN);
-  EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, junk.c_str(), size(junk)), 109);
+  EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, junk.c_str(), size(junk)), OM_ERR_NOT_RAW_MEDIA);
   EXPECT_EQ(omfmFileMobLinkRawFile(file, aifMob, wav.c_str(), size(wav)), 84);
   ASSERT_EQ(omfmFileMobLinkRawFile(file, wavMob, wav.c_str(), size(wav)), OM_ERR_NONE);
   EXPECT_TRUE(os::DeleteByName(wav));  // nothing holds the file any more
@@ -211,6 +211,41 @@ TEST(RawMediaHeader, LinkedRawFileFillsTheDescriptor) {
             OM_ERR_NONE);
   EXPECT_EQ(Bytes(summary, summary + n), MediaSummary(true, 48000, 2, 24));
   EXPECT_EQ(Bytes(summary + 20, summary + 36), Bytes(bytes.begin() + 20, bytes.begin() + 36));
+  omfsSessionStop();
+}
+
+// The two-step road: the header is read and the file let go at the open, so the file can be
+// deleted before the descriptor is filled; the fill uses the handle up.
+TEST(RawMediaHeader, RawFileOpenedThenFilledIn) {
+  TempDir dir;
+  Bytes aiff = Aiff("AIFC", 1, 5000, 24, k44100, 38);
+  const std::string path = dir.File("missing.aif");
+  ASSERT_TRUE(WriteWholeFile(path, std::string(aiff.begin(), aiff.end())));
+  ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+  ToolkitFile* file = nullptr;
+  ToolkitFile* raw = nullptr;
+  ToolkitObject fileMob = nullptr, descriptor = nullptr;
+  ASSERT_EQ(omfsFileCreateRev2(dir.File("fill.omf").c_str(), &file), OM_ERR_NONE);
+  ASSERT_EQ(omfmFileMobCreate(file, "missing.aif", Rational{48000, 1}, "AIFC", &fileMob), OM_ERR_NONE);
+  EXPECT_EQ(omfsRawMediaFileOpen(dir.File("absent.aif").c_str(), 200, omfsActiveSession, &raw), OM_ERR_BADOPEN);
+  EXPECT_EQ(raw, nullptr);
+  const std::int32_t size = static_cast<std::int32_t>(path.size() + 1);
+  ASSERT_EQ(omfsRawMediaFileOpen(path.c_str(), size, omfsActiveSession, &raw), OM_ERR_NONE);
+  EXPECT_TRUE(os::DeleteByName(path));
+  EXPECT_FALSE(omfsFileIsValid(raw));  // no other call takes it
+  ASSERT_EQ(omfmCodecFillDescriptor(file, fileMob, raw), OM_ERR_NONE);
+  ASSERT_EQ(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor), OM_ERR_NONE);
+  omfLength_t length = 0;
+  Rational rate{0, 0};
+  ASSERT_EQ(omfsGetLengthProp(file, descriptor, OMFI_MDFL_Length, &length), OM_ERR_NONE);
+  ASSERT_EQ(omfsGetRationalProp(file, descriptor, OMFI_MDFL_SampleRate, &rate), OM_ERR_NONE);
+  EXPECT_EQ(length, 5000);
+  EXPECT_EQ(rate.numerator, 44100);
+  // A WAVE header cannot describe an AIFC file mob, and the handle is gone either way.
+  const Bytes wave = Wave{}.Make();
+  ASSERT_TRUE(WriteWholeFile(path, std::string(wave.begin(), wave.end())));
+  ASSERT_EQ(omfsRawMediaFileOpen(path.c_str(), size, omfsActiveSession, &raw), OM_ERR_NONE);
+  EXPECT_EQ(omfmCodecFillDescriptor(file, fileMob, raw), 84);
   omfsSessionStop();
 }
 

@@ -1,6 +1,8 @@
 // Mobs of a created file: compositions, master mobs, file mobs with their descriptors, master
 // tracks, empty references, Macintosh locators and physical track numbers.
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "RawMediaHeader.h"
@@ -125,18 +127,15 @@ omfErr_t omfiTrackPutPhysicalNumber(ToolkitFile* file, ToolkitObject track, std:
   return omfsPutUInt32Prop(file, trkd, OMFI_TRKD_PhysicalTrack, number);
 }
 
-omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const char* path, std::int32_t pathSize) {
+namespace {
+
+// The header of the raw media file at `path`; the file is let go before this returns.
+omfErr_t ReadHeaderOf(const char* path, std::int32_t pathSize, RawMediaHeader* header) {
   if (!path || pathSize <= 0) return OM_ERR_NULL_PARAM;
-  ToolkitObject descriptor = nullptr;
-  if (omfErr_t e = DescriptorOf(file, fileMob, &descriptor); e != OM_ERR_NONE) return e;
-  const bool wavd = omfsObjectIsOfClass(file, descriptor, "WAVD", nullptr);
-  if (!wavd && !omfsObjectIsOfClass(file, descriptor, "AIFD", nullptr)) return 84;
-  // The header is read and the file let go before anything is written.
   const std::string name(path, strnlen(path, static_cast<std::size_t>(pathSize)));
   const os::FileHandle h = os::OpenExistingForRead(name);
   if (h == os::kInvalidHandle || h == os::kNoFile) return OM_ERR_BADOPEN;
   std::uint64_t size = 0;
-  RawMediaHeader header;
   const bool read = os::GetSize(h, &size) &&
                     ReadRawMediaHeader(
                         [h](std::uint64_t offset, void* data, std::size_t n) {
@@ -144,13 +143,23 @@ omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const 
                           return n <= UINT32_MAX && os::ReadAt(h, offset, data, static_cast<std::uint32_t>(n), &got) &&
                                  got == n;
                         },
-                        size, &header);
+                        size, header);
   os::Close(h);
-  if (!read) return wavd ? 109 : 108;
-  if (header.wave != wavd) return 84;  // the file mob's codec does not read this format
+  if (!read) return OM_ERR_NOT_RAW_MEDIA;
+  return OM_ERR_NONE;
+}
+
+// The descriptor of the file mob takes what the header says; its media is outside the file.
+omfErr_t Describe(ToolkitFile* file, ToolkitObject fileMob, const RawMediaHeader& header) {
+  ToolkitObject descriptor = nullptr;
+  if (omfErr_t e = DescriptorOf(file, fileMob, &descriptor); e != OM_ERR_NONE) return e;
+  const bool wavd = omfsObjectIsOfClass(file, descriptor, "WAVD", nullptr);
+  const bool aifd = omfsObjectIsOfClass(file, descriptor, "AIFD", nullptr);
+  omfErr_t e = OM_ERR_NONE;
+  if ((!wavd && !aifd) || header.wave != wavd) e = 84;  // the file mob's codec does not read this format
   const double rate = double(header.sampleRate.numerator) / header.sampleRate.denominator;
   const std::vector<std::uint8_t> summary = MediaSummary(header.wave, rate, header.channels, header.bitsPerSample);
-  omfErr_t e = omfsPutRationalProp(file, descriptor, OMFI_MDFL_SampleRate, header.sampleRate);
+  if (e == OM_ERR_NONE) e = omfsPutRationalProp(file, descriptor, OMFI_MDFL_SampleRate, header.sampleRate);
   if (e == OM_ERR_NONE) e = omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, static_cast<omfLength_t>(header.frames));
   if (e == OM_ERR_NONE)
     e = PutValue(file, descriptor, wavd ? OMFI_WAVD_Summary : OMFI_AIFD_Summary, omfi_DataValue, summary.data(),
@@ -158,4 +167,40 @@ omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const 
   if (e == OM_ERR_NONE) e = omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, false);
   CMDropObjectUse(descriptor);
   return e;
+}
+
+// A raw media file: only its header, read when it was opened.
+struct RawMediaFile : ToolkitFile {
+  RawMediaHeader header;
+};
+constexpr std::uint32_t kRawFileMagic = 0x5241574D;  // "RAWM"
+
+}  // namespace
+
+omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const char* path, std::int32_t pathSize) {
+  if (omfErr_t e = CheckWrite(file, fileMob); e != OM_ERR_NONE) return e;
+  RawMediaHeader header;
+  if (omfErr_t e = ReadHeaderOf(path, pathSize, &header); e != OM_ERR_NONE) return e;
+  return Describe(file, fileMob, header);
+}
+
+omfErr_t omfsRawMediaFileOpen(const char* path, std::int32_t pathSize, ToolkitSession* session, ToolkitFile** raw) {
+  if (!omfsSessionIsValid(session)) return OM_ERR_BAD_SESSION;
+  if (!raw) return OM_ERR_NULL_PARAM;
+  auto file = std::unique_ptr<RawMediaFile>(new (std::nothrow) RawMediaFile);
+  if (!file) return OM_ERR_NOMEMORY;
+  if (omfErr_t e = ReadHeaderOf(path, pathSize, &file->header); e != OM_ERR_NONE) return e;
+  file->magic = kRawFileMagic;
+  file->raw = true;
+  file->session = session;
+  *raw = file.release();
+  return OM_ERR_NONE;
+}
+
+omfErr_t omfmCodecFillDescriptor(ToolkitFile* file, ToolkitObject fileMob, ToolkitFile* raw) {
+  if (!raw || raw->magic != kRawFileMagic) return OM_ERR_BAD_FHDL;
+  std::unique_ptr<RawMediaFile> used(static_cast<RawMediaFile*>(raw));  // used up, whatever the outcome
+  used->magic = 0;
+  if (omfErr_t e = CheckWrite(file, fileMob); e != OM_ERR_NONE) return e;
+  return Describe(file, fileMob, used->header);
 }
