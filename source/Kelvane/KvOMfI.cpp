@@ -5,34 +5,12 @@
 #include <unordered_set>
 
 #include "common/Log.h"
+#include "common/TextHelpers.h"
 
 namespace {
 
 // A failed export result for as long as this build carries no OMF writer.
 constexpr omfErr_t kNoOmfWriter = -1;
-
-bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Bytes of the sequence a lead byte starts; 0 for a byte that cannot lead one.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The longest prefix of text[0, limit) that does not end inside the UTF-8 character which
-// text[limit] continues. Text that is not UTF-8 (8-bit names from old files) is cut at `limit`.
-std::size_t WholeCharacterCut(const char* text, std::size_t limit) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  if (!IsContinuationByte(bytes[limit])) return limit;
-  std::size_t lead = limit;
-  while (lead > 0 && limit - lead < 3 && IsContinuationByte(bytes[lead])) --lead;
-  std::size_t length = SequenceLength(bytes[lead]);
-  if (length > 1 && lead + length > limit) return lead;
-  return limit;
-}
 
 void CopyRecord(eventRecord& to, const eventRecord& from) {
   to.nFileType = from.nFileType;
@@ -82,7 +60,7 @@ bool CopyRecordText(char* field, std::size_t fieldSize, const char* text, const 
     std::memcpy(field, text, length + 1);
     return true;
   }
-  std::size_t keep = WholeCharacterCut(text, fieldSize - 1);
+  const std::size_t keep = Utf8PrefixLength(text, length, fieldSize - 1);
   std::memcpy(field, text, keep);
   field[keep] = '\0';
   LogPrintf(1, 0, "%s cut from %u to %u bytes", fieldName ? fieldName : "text", static_cast<unsigned>(length),

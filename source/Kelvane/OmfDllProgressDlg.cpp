@@ -71,11 +71,7 @@ const CodeText* Find(const CodeText (&table)[N], int code) {
 
 // Copies at most size - 1 bytes, never splitting a UTF-8 character, always terminated.
 void CopyBounded(char* field, std::size_t size, const char* text) {
-  std::size_t length = std::strlen(text);
-  if (length >= size) {
-    length = size - 1;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  }
+  const std::size_t length = Utf8PrefixLength(text, std::strlen(text), size - 1);
   std::memcpy(field, text, length);
   field[length] = '\0';
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/TextHelpers.h"
 #include "os/os_services.h"
 
 namespace {
@@ -22,13 +23,6 @@ std::string LogFolder(const std::string& appData) {
     folder += part;
   }
   return folder;
-}
-
-// Cuts `length` back so that it does not end inside a UTF-8 character.
-std::size_t WholeCharacterLength(const char* text, std::size_t length) {
-  std::size_t keep = length;
-  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-  return keep;
 }
 
 void ReportOpenFailure() {
@@ -83,7 +77,7 @@ void LogPrintf(int toFile, int toDebugger, const char* format, ...) {
   std::size_t length = 0;
   if (n > 0) {
     length = static_cast<std::size_t>(n);
-    if (length > kLineBufferBytes - 3) length = WholeCharacterLength(line, kLineBufferBytes - 3);
+    if (length > kLineBufferBytes - 3) length = Utf8PrefixLength(line, kLineBufferBytes - 1, kLineBufferBytes - 3);
   }
   line[length] = '\r';
   line[length + 1] = '\n';

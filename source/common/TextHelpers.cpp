@@ -69,6 +69,18 @@ void FormatString(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
+std::size_t Utf8PrefixLength(const char* text, std::size_t length, std::size_t limit) {
+  if (length <= limit) return length;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+  if (!continuation(bytes[limit])) return limit;
+  std::size_t lead = limit;
+  while (lead > 0 && limit - lead < 3 && continuation(bytes[lead])) --lead;
+  const std::size_t sequence = kTrailingBytes[bytes[lead]] + 1u;
+  const bool isLead = bytes[lead] >= 0xC2 && bytes[lead] <= 0xF4;
+  return isLead && lead + sequence > limit ? lead : limit;
+}
+
 std::string TruncateAtAnyOf(const std::string& source, const char* set) {
   std::string::size_type cut = source.find_first_of(set);
   return cut == std::string::npos ? source : source.substr(0, cut);

@@ -24,6 +24,10 @@ enum ConversionResult : int {
 void FormatString(std::string& out, const char* format, ...) OMF_PRINTF_LIKE(2, 3);
 void FormatStringV(std::string& out, const char* format, va_list args);
 
+// How many bytes of `text` (of `length` bytes) to keep so that at most `limit` remain and no UTF-8
+// character is split. Text that is not UTF-8 (8-bit names from old files) is cut at `limit`.
+std::size_t Utf8PrefixLength(const char* text, std::size_t length, std::size_t limit);
+
 // The source's text before the first character that belongs to `set`; the whole text when none occurs.
 std::string TruncateAtAnyOf(const std::string& source, const char* set);
 

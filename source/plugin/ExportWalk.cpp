@@ -24,10 +24,7 @@ vesp::Ref<T> Hold(T* borrowed) {
 
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
 std::string CutText(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t keep = limit;
-  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-  return text.substr(0, keep);
+  return text.substr(0, Utf8PrefixLength(text.data(), text.size(), limit));
 }
 
 bool IsPlainName(const std::string& name) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "common/TextHelpers.h"
@@ -154,6 +155,27 @@ TEST(Utf16ToUtf8Path, RefusesUnpairedSurrogates) {
   std::u16string longPath(3000, u'\u4E2D');
   EXPECT_TRUE(Utf16ToUtf8Path(longPath, &out));
   EXPECT_EQ(out.size(), 9000u);  // no 1023-byte cut for paths
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Utf8PrefixLength, NeverSplitsACharacter) {
+  const struct {
+    const char* text;
+    std::size_t limit, keep;
+  } cases[] = {
+      {"abc", 5, 3},                        // fits
+      {"abcdef", 4, 4},                     // ASCII cut at the limit
+      {"a\xC3\xA9z", 2, 1},                 // would split the 2-byte character
+      {"a\xC3\xA9z", 3, 3},                 // ends right after it
+      {"\xE4\xB8\xAD\xE4\xB8\xAD", 4, 3},   // inside the second 3-byte character
+      {"\xF0\x9F\x8E\xB5x", 3, 0},          // inside a 4-byte character at the start
+      {"Jos\xE9 M\xFCller", 4, 4},          // 8-bit text is cut at the limit
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf8PrefixLength(c.text, std::strlen(c.text), c.limit), c.keep) << c.text << " / " << c.limit;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // gives its private classes.
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include "FileState.h"
 
@@ -33,12 +34,20 @@ constexpr Parent kHierarchy1x[] = {
     {"RGBA", "DIDD"}, {"CDCI", "DIDD"}, {"IDAT", "MDAT"}, {"JPEG", "IDAT"},
 };
 
+using ParentMap = std::unordered_map<ClassTag, ClassTag>;
+
+ParentMap BuildParents(const Parent* begin, const Parent* end) {
+  ParentMap m;
+  for (const Parent* p = begin; p != end; ++p) m.emplace(MakeTag(p->cls), MakeTag(p->parent));
+  return m;
+}
+
 ClassTag StandardParent(bool v1, ClassTag cls) {
-  const Parent* begin = v1 ? std::begin(kHierarchy1x) : std::begin(kHierarchy2x);
-  const Parent* end = v1 ? std::end(kHierarchy1x) : std::end(kHierarchy2x);
-  for (const Parent* p = begin; p != end; ++p)
-    if (MakeTag(p->cls) == cls) return MakeTag(p->parent);
-  return 0;
+  static const ParentMap k2x = BuildParents(std::begin(kHierarchy2x), std::end(kHierarchy2x));
+  static const ParentMap k1x = BuildParents(std::begin(kHierarchy1x), std::end(kHierarchy1x));
+  const ParentMap& m = v1 ? k1x : k2x;
+  auto it = m.find(cls);
+  return it == m.end() ? 0 : it->second;
 }
 
 constexpr ClassTag kUnreadable = 1;

@@ -1,0 +1,170 @@
+#include "Kelvane/omfformat/OMFFormat.h"
+
+#include "Kelvane/OmfDllProgressDlg.h"
+#include "Kelvane/omfformat/OMFComposition.h"
+#include "common/Log.h"
+
+const std::string g_strMonoAudioDissolve = "omfi:effect:MonoAudioDissolve";
+const std::string g_strMonoAudioPan = "omfi:effect:MonoAudioPan";
+const std::string g_strSimpleMonoAudioDissolve = "omfi:effect:SimpleMonoAudioDissolve";
+const std::string g_strStereoAudioDissolve = "omfi:effect:StereoAudioDissolve";
+const std::string g_strMonoAudioGain = "omfi:effect:MonoAudioGain";
+const std::string g_strStereoAudioGain = "omfi:effect:StereoAudioGain";
+const std::string g_strMonoAudioMixdown = "omfi:effect:MonoAudioMixdown";
+
+namespace {
+
+std::uint32_t g_nLiveFormats = 0;
+CProgressDlg* g_pRaiseProgress = nullptr;
+
+omfErr_t AlwaysReady(ToolkitSession*) { return OM_ERR_NONE; }
+
+void CheckedStep(omfErr_t code) {
+  if (code != OM_ERR_NONE) RaiseOmfError(code);
+}
+
+void BeginToolkitSession() {
+  CheckedStep(omfsSessionStart());
+  ToolkitSession* session = omfsActiveSession;
+  if (!session || !omfsSessionIsValid(session)) RaiseOmfError(OM_ERR_BAD_SESSION);
+  CheckedStep(omfmJpegTablesInstall(session));
+  CheckedStep(omfmCodecTablesInit(session));
+  session->mediaReady = true;
+  session->statusHook = AlwaysReady;
+  session->mediaCloseHook = omfmCodecTablesRelease;
+  LogPrintf(1, 0, "%s", "Begin Quillane");
+}
+
+}  // namespace
+
+const std::string& EffectIdentifier(int index) {
+  static const std::string* const kIds[kEffectDefCount] = {
+      &g_strMonoAudioDissolve, &g_strMonoAudioPan,   &g_strSimpleMonoAudioDissolve, &g_strStereoAudioDissolve,
+      &g_strMonoAudioGain,     &g_strStereoAudioGain, &g_strMonoAudioMixdown};
+  return *kIds[index];
+}
+
+bool IsQuietOmfError(omfErr_t code) {
+  return code == 84 || code == 108 || code == 109 || code == 116 || code == 139 || code == 150;
+}
+
+void RaiseOmfError(omfErr_t code) {
+  const char* text = omfsErrorText(code);
+  LogPrintf(1, 0, "%s", text);
+  if (!IsQuietOmfError(code) && g_pRaiseProgress) g_pRaiseProgress->AddToWarning(text, 0, 0);
+  throw static_cast<int>(code);
+}
+
+void SetRaiseProgress(CProgressDlg* progress) { g_pRaiseProgress = progress; }
+CProgressDlg* GetRaiseProgress() { return g_pRaiseProgress; }
+std::uint32_t LiveFormatCount() { return g_nLiveFormats; }
+
+// ---------------------------------------------------------------------------------------------
+
+COMFFormatPrivate::COMFFormatPrivate() : m_pTrackList(new KvTrackLists()) {}
+
+COMFFormatPrivate::~COMFFormatPrivate() {
+  delete m_pComposition;
+  Clear();
+  // m_pTrackList belongs to whoever received it; one never handed over is released here.
+  if (m_pTrackList) {
+    for (auto* node = m_pTrackList->head; node; node = node->next) {
+      if (!node->item) continue;
+      for (auto* t = node->item->head; t; t = t->next) delete t->item;
+      delete node->item;
+    }
+    delete m_pTrackList;
+  }
+}
+
+void COMFFormatPrivate::Clear() {
+  m_recordsByName.clear();
+  m_recordsByMobID.clear();
+  m_recordsBySourceKey.clear();
+  for (COMFMediaObject* object : m_mediaObjects) delete object;
+  m_mediaObjects.clear();
+}
+
+bool COMFFormatPrivate::ImportMedia(IMediaFormat* destination, const char* assetFolder, CProgressDlg* progress) {
+  (void)destination;
+  (void)assetFolder;
+  (void)progress;
+  // The media engine is not part of this build: no master mob is loaded, so every clip of the
+  // compositions finds no channel and makes no event.
+  LogPrintf(1, 0, "%s", "Media import is not available in this build");
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+COMFFormat::COMFFormat() {
+  // Cleared first: a failing session start must not warn through a deleted progress object.
+  g_pRaiseProgress = nullptr;
+  m_pPrivate = new COMFFormatPrivate();
+  const std::uint32_t before = g_nLiveFormats++;
+  if (before == 0) {
+    try {
+      BeginToolkitSession();
+    } catch (...) {
+      g_nLiveFormats = before;
+      delete m_pPrivate;
+      m_pPrivate = nullptr;
+      throw;
+    }
+  }
+  m_pProgress = nullptr;
+}
+
+COMFFormat::~COMFFormat() {
+  if (m_pPrivate) {
+    // The private state goes first: a composition it still holds closes its file in the session.
+    delete m_pPrivate;
+    m_pPrivate = nullptr;
+    if (--g_nLiveFormats == 0) {
+      if (omfsActiveSession && m_bAborted == 0) {
+        omfErr_t code = omfsSessionStop();
+        if (code != OM_ERR_NONE) {
+          // Never thrown from here: the failure is reported and the session slot let go.
+          const char* text = omfsErrorText(code);
+          LogPrintf(1, 0, "%s", text);
+          if (!IsQuietOmfError(code) && g_pRaiseProgress) g_pRaiseProgress->AddToWarning(text, 0, 0);
+        }
+      }
+      omfsActiveSession = nullptr;
+      LogPrintf(1, 0, "%s", "End Quillane");
+    }
+  }
+  if (g_pRaiseProgress && g_pRaiseProgress == m_pProgress) g_pRaiseProgress = nullptr;
+}
+
+std::string COMFFormat::GetFormatText() { return {}; }
+
+IMediaObject* COMFFormat::CreateMediaObject(IMediaObject*, const char*) { return nullptr; }
+
+void COMFFormat::Reserved() {}
+
+void COMFFormat::SetTrackList(KvTrackLists*) {}
+
+omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& outputPath, KvTrackLists* trackLists) {
+  (void)trackLists;
+  m_strSessionName = sessionName;
+  m_strExportPath = outputPath;
+  LogPrintf(1, 0, "%s", "OMF writer is not available in this build");
+  return OM_ERR_BADOPEN;
+}
+
+std::int32_t COMFFormat::Unnamed() { return 0; }
+
+std::uint32_t COMFFormat::IsAborted() { return m_bAborted; }
+
+void COMFFormat::SetAborted(std::uint32_t aborted) { m_bAborted = aborted; }
+
+IMediaComposition* COMFFormat::CreateComposition(IMediaComposition* pSource, const char* pszFolder,
+                                                 const char* pszAssetFolder) {
+  (void)pSource;
+  (void)pszFolder;
+  (void)pszAssetFolder;
+  // Writing compositions needs the toolkit's write side, which this build does not have.
+  LogPrintf(1, 0, "%s", "OMF writer is not available in this build");
+  return nullptr;
+}

@@ -1,0 +1,197 @@
+// The OMF side of a conversion: the format object that owns the toolkit session, its private
+// state (the open file, the media records that join clips to media channels, the list of track
+// lists of an import) and the helpers that the readers share.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Kelvane/KvOMfI.h"
+#include "Kelvane/omfformat/OMFMediaChannel.h"
+#include "common/MediaInterfaces.h"
+#include "omfi/OMToolkit.h"
+
+class CProgressDlg;
+class COMFFormat;
+class COMFComposition;
+
+// The effect identifiers the readers recognise, in the order of COMFFormatPrivate::m_hEffectDefs.
+extern const std::string g_strMonoAudioDissolve;
+extern const std::string g_strMonoAudioPan;
+extern const std::string g_strSimpleMonoAudioDissolve;
+extern const std::string g_strStereoAudioDissolve;
+extern const std::string g_strMonoAudioGain;
+extern const std::string g_strStereoAudioGain;
+extern const std::string g_strMonoAudioMixdown;
+inline constexpr int kEffectDefCount = 7;
+enum EffectDefIndex : int {
+  kFxMonoAudioDissolve = 0,
+  kFxMonoAudioPan,
+  kFxSimpleMonoAudioDissolve,
+  kFxStereoAudioDissolve,
+  kFxMonoAudioGain,
+  kFxStereoAudioGain,
+  kFxMonoAudioMixdown,
+};
+const std::string& EffectIdentifier(int index);
+
+// Codes that are logged and thrown without warning the user.
+bool IsQuietOmfError(omfErr_t code);
+
+// Logs the toolkit's text, warns the host through the registered progress object unless the code
+// is quiet, and throws the code as an int.
+[[noreturn]] void RaiseOmfError(omfErr_t code);
+
+// Where RaiseOmfError adds its warnings; null when no conversion has registered one.
+void SetRaiseProgress(CProgressDlg* progress);
+CProgressDlg* GetRaiseProgress();
+// Live format objects (tests look at it).
+std::uint32_t LiveFormatCount();
+
+// One media channel under one key. An empty record (null channel) counts as missing.
+class COMFMediaRecord {
+ public:
+  virtual ~COMFMediaRecord() {}
+  COMFMediaChannel* m_pChannel = nullptr;  // not owned
+};
+
+using MediaRecordMap = std::map<std::string, COMFMediaRecord>;
+
+struct RationalU32 {
+  std::uint32_t numerator;
+  std::uint32_t denominator;
+};
+
+class COMFFormatPrivate : public IKvOmfTrackList {
+ public:
+  COMFFormatPrivate();
+  ~COMFFormatPrivate() override;
+
+  // Empties the three maps and deletes the media objects with their channels.
+  void Clear();
+  // The media pass: one media object per master mob; false when none was loaded or it stopped.
+  bool ImportMedia(IMediaFormat* destination, const char* assetFolder, CProgressDlg* progress);
+  // The composition pass; hands over the list of track lists (one inner list per composition).
+  KvTrackLists* ImportCompositions(IMediaFormat* destination, const char* omfFolder, const char* assetFolder,
+                                   CProgressDlg* progress);
+
+  bool IsRevision1x() const { return m_nRevision == kOmfRev1x || m_nRevision == kOmfRevIMA; }
+
+  COMFFormat* m_pOwner = nullptr;
+  std::int32_t m_nRevision = kOmfRev2x;
+  ToolkitFile* m_hFile = nullptr;
+  std::string m_strWritePath;
+  std::string m_strCompositionName;
+  std::string m_strWriterText;
+  std::string m_strDefaultCompositionName;
+  MediaRecordMap m_recordsByName;
+  MediaRecordMap m_recordsByMobID;
+  MediaRecordMap m_recordsBySourceKey;
+  std::vector<COMFMediaObject*> m_mediaObjects;  // owned
+  ToolkitObject m_hCompositionMob = nullptr;
+  RationalU32 m_sampleRate{0, 1};
+  COMFComposition* m_pComposition = nullptr;
+  std::string m_strAssetFolder;
+  ToolkitObject m_hEffectDefs[kEffectDefCount] = {};
+  ToolkitObject m_hSoundKind = nullptr;
+  ToolkitObject m_hTimecodeKind = nullptr;
+  TimecodeValue m_timecode{108000, 0, 30};
+  KvTrackLists* m_pTrackList;
+};
+
+class COMFFormat : public IMediaFormat {
+ public:
+  COMFFormat();
+  ~COMFFormat() override;
+
+  std::string GetFormatText() override;
+  IMediaComposition* CreateComposition(IMediaComposition* pSource, const char* pszFolder,
+                                       const char* pszAssetFolder) override;
+  IMediaObject* CreateMediaObject(IMediaObject* pSource, const char* pszAssetFolder) override;
+  void Reserved() override;
+  void SetTrackList(KvTrackLists* pTrackLists) override;
+
+  // Writes a session description as an OMF file; 0 on success.
+  virtual omfErr_t Export(const std::string& sessionName, const std::string& outputPath, KvTrackLists* trackLists);
+  virtual bool Import(const char* path, const char* assetFolder, IMediaFormat* destination, const char* omfFolder,
+                      const char* assetFolderAgain);
+  // Opens the file for import and reads its revision, media counts and identification.
+  virtual omfErr_t OpenForImport(const char* path);
+  virtual std::int32_t Unnamed();
+  virtual std::uint32_t IsAborted();
+  virtual void SetAborted(std::uint32_t aborted);
+
+  CKvOmf* m_pOmf = nullptr;
+  RationalU32 m_editRate{30, 1};
+  RationalU32 m_sampleRate{0, 1};
+  TimecodeValue m_timecode{108000, 0, 30};
+  std::uint32_t m_bAborted = 0;
+  CProgressDlg* m_pProgress = nullptr;
+  COMFFormatPrivate* m_pPrivate = nullptr;
+  std::string m_strSessionName;
+  std::string m_strExportPath;
+  std::int32_t m_nMediaDataCount = 0;
+  ToolkitSession* m_pOpenSession = nullptr;
+  std::int32_t m_nRevision = 0;
+  std::int32_t m_nAiffMediaCount = 0;
+  std::int32_t m_nSd2MediaCount = 0;
+  std::int32_t m_nWaveMediaCount = 0;
+  std::int32_t m_nStereoClipCount = 0;
+  char m_szCompanyName[512] = {};
+  char m_szProductName[512] = {};
+  ProductVersion m_productVersion{};
+};
+
+// --- helpers shared by the readers
+
+// Exchanges the bytes of every whole 16-bit or 24-bit sample in place; other depths stay.
+void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t bitsPerSample);
+// 30, 25 or 24 for the rounded-up rate when it is one of these, else 0.
+std::int32_t EditRateToTimecodeFps(Rational rate);
+bool ReadTimecodeSegment(ToolkitFile* file, ToolkitObject segment, std::int64_t* length, TimecodeValue* timecode);
+bool FindMobTimecode(ToolkitFile* file, ToolkitObject mob, std::int64_t* length, TimecodeValue* timecode,
+                     Rational* editRate);
+bool GetFirstTrackSourceClip(ToolkitFile* file, ToolkitObject mob, ToolkitObject* referencedMob);
+void LogDatakindName(ToolkitFile* file, ToolkitObject datakind);
+// "%lu-%lu-%lu" of a mob ID: prefix, major, minor.
+std::string MobIDText(const UID& id);
+// "%8.8X:%8.8X" of the low 32 bits of a handle value and of a track number.
+std::string MakeSourceKey(const void* handle, std::uint32_t track);
+// The low 32 bits of a handle, as the logs show it.
+std::uint32_t HandleBits(const void* handle);
+// Follows a master-mob track to the source mob that holds its media; false when none.
+bool ResolveSourceClip(ToolkitFile* file, ToolkitObject track, ToolkitObject* mob);
+
+// The toolkit's search criteria: none, composition mobs, or one data kind.
+ToolkitSearchCriteria NoCriteria();
+ToolkitSearchCriteria CompositionMobCriteria();
+ToolkitSearchCriteria DatakindCriteria(const char* name);
+inline constexpr const char* kSoundKind = "omfi:data:Sound";
+inline constexpr const char* kStereoSoundKind = "omfi:data:StereoSound";
+inline constexpr const char* kTimecodeKind = "omfi:data:Timecode";
+
+// An iterator that is destroyed when it goes out of scope (a failed destroy is not raised).
+class ScopedIterator {
+ public:
+  explicit ScopedIterator(ToolkitFile* file);  // raises when none can be made
+  ~ScopedIterator();
+  ScopedIterator(const ScopedIterator&) = delete;
+  ScopedIterator& operator=(const ScopedIterator&) = delete;
+  ToolkitIterator* get() const { return m_iter; }
+  // Destroys it now, raising a failure.
+  void Destroy();
+
+ private:
+  ToolkitIterator* m_iter = nullptr;
+};
+
+// Class test that treats a failed test as "not of the class".
+bool IsOfClass(ToolkitFile* file, ToolkitObject obj, const char* classID);
+// The data kind's name is exactly `name`.
+bool DatakindIs(ToolkitFile* file, ToolkitObject datakind, const char* name);
+// A mob's name (empty when it has none); the mob's ID too when asked for.
+std::string ReadMobName(ToolkitFile* file, ToolkitObject mob, UID* id = nullptr);
+// The composition-mob name property of the file's revision; 123 gives an empty name, other failures raise.
+std::string ReadCompositionMobName(COMFFormatPrivate& state, ToolkitObject mob);

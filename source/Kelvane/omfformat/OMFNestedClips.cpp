@@ -1,0 +1,289 @@
+// A clip that plays across the clips of a nested sequence becomes one event per inner clip,
+// laid end to end, each playing the media of its own inner clip's mob.
+#include <algorithm>
+#include <cstring>
+
+#include "Kelvane/omfformat/OMFSourceClip.h"
+#include "Kelvane/omfformat/OMFTrackWalk.h"
+#include "common/Log.h"
+
+namespace {
+
+struct InnerClip {
+  ToolkitObject clip = nullptr;
+  std::int64_t length = 0;
+  SourceRef ref{};
+  ToolkitObject mob = nullptr;
+};
+
+class Expansion {
+ public:
+  Expansion(COMFTrackPrivate& track, COMFCpnt* current) : m_track(track), m_current(current), m_file(track.file) {}
+  ~Expansion() {
+    if (m_iter) omfiIterDestroy(m_iter);
+  }
+  Expansion(const Expansion&) = delete;
+  Expansion& operator=(const Expansion&) = delete;
+
+  bool Test();
+  NestedOutcome Run(std::int64_t position, COMFCpnt*& previous);
+
+ private:
+  std::int64_t Up(std::int64_t v) const { return ConvertToSamples(v, m_track.editRate, m_track.format().m_sampleRate); }
+  // The sequence's next sound source clip; false at its end (or for a component of another kind).
+  bool NextInner(InnerClip* inner, bool* ended);
+  void SetMediaFields(eventRecord& r, ToolkitObject mob);
+  void TakeControlPoints(eventRecord& r, std::int64_t n, bool first);
+  void LogSegment(std::int32_t containerID, const eventRecord& r);
+
+  COMFTrackPrivate& m_track;
+  COMFCpnt* m_current;
+  ToolkitFile* m_file;
+  std::int64_t m_length = 0;  // L: the outer clip's length
+  SourceRef m_ref{};
+  ToolkitObject m_sequence = nullptr;
+  ToolkitIterator* m_iter = nullptr;
+  InnerClip m_first;
+  std::int64_t m_gainOffset = 0;
+};
+
+bool Expansion::NextInner(InnerClip* inner, bool* ended) {
+  *ended = false;
+  ToolkitSearchCriteria sound = DatakindCriteria(kSoundKind);
+  omfPosition_t at = 0;
+  ToolkitObject component = nullptr;
+  omfErr_t code = omfiSequenceWalkComponents(m_iter, m_sequence, &sound, &at, &component);
+  if (code == OM_ERR_NO_MORE_OBJECTS) {
+    *ended = true;
+    return false;
+  }
+  if (code != OM_ERR_NONE) RaiseOmfError(code);
+  ToolkitObject datakind = nullptr;
+  omfLength_t length = 0;
+  if (!IsOfClass(m_file, component, "SCLP") || omfiComponentDescribe(m_file, component, &datakind, &length) != OM_ERR_NONE ||
+      !DatakindIs(m_file, datakind, kSoundKind))
+    return false;
+  inner->clip = component;
+  inner->length = length;
+  if (omfiSourceClipReadRef(m_file, component, &inner->ref) != OM_ERR_NONE) return false;
+  if (omfiSourceClipFollowRef(m_file, component, &inner->mob) != OM_ERR_NONE) return false;
+  return true;
+}
+
+bool Expansion::Test() {
+  ToolkitObject object = m_current->m_hObject;
+  ToolkitObject clip = nullptr;
+  if (IsOfClass(m_file, object, "NEST")) {
+    ToolkitObject datakind = nullptr;
+    omfLength_t length = 0;
+    if (omfiComponentDescribe(m_file, object, &datakind, &length) != OM_ERR_NONE) return false;
+    m_length = length;
+    ScopedIterator iter(m_file);
+    std::int32_t slots = 0;
+    omfErr_t code = omfiNestCountSlots(m_file, object, &slots);
+    if (code != OM_ERR_NONE) RaiseOmfError(code);
+    if (omfiNestWalkSlots(iter.get(), object, &clip) != OM_ERR_NONE || !IsOfClass(m_file, clip, "SCLP")) return false;
+  } else {
+    if (!IsOfClass(m_file, object, "SCLP")) return false;
+    omfLength_t length = 0;
+    if (omfiComponentReadLength(m_file, object, &length) != OM_ERR_NONE) return false;
+    m_length = length;
+    clip = object;
+  }
+  if (omfiSourceClipReadRef(m_file, clip, &m_ref) != OM_ERR_NONE) return false;
+  ToolkitObject mob = nullptr;
+  if (omfiSourceClipFollowRef(m_file, clip, &mob) != OM_ERR_NONE) return false;
+  std::int32_t tracks = 0;
+  if (omfiMobCountTracks(m_file, mob, &tracks) != OM_ERR_NONE || tracks <= 1) return false;
+
+  ToolkitIterator* trackIter = nullptr;
+  if (omfiIterCreate(m_file, &trackIter) != OM_ERR_NONE) return false;
+  struct Destroy {
+    ToolkitIterator* iter;
+    ~Destroy() { omfiIterDestroy(iter); }
+  } destroy{trackIter};
+  ToolkitSearchCriteria none = NoCriteria();
+  for (;;) {
+    ToolkitObject track = nullptr;
+    omfErr_t code = omfiMobWalkTracks(trackIter, mob, &none, &track);
+    if (code == OM_ERR_NO_MORE_OBJECTS) return false;
+    if (code != OM_ERR_NONE) RaiseOmfError(code);
+    Rational rate{0, 1};
+    ToolkitObject segment = nullptr;
+    char name[256] = {};
+    omfPosition_t origin = 0;
+    std::uint32_t id = 0;
+    if (omfiTrackReadSegment(m_file, track, &rate, &segment) != OM_ERR_NONE ||
+        omfiTrackReadDescription(m_file, track, sizeof name, name, &origin, &id) != OM_ERR_NONE)
+      continue;
+    ToolkitObject datakind = nullptr;
+    omfLength_t length = 0;
+    if (omfiComponentDescribe(m_file, segment, &datakind, &length) != OM_ERR_NONE || !DatakindIs(m_file, datakind, kSoundKind) ||
+        id != m_ref.sourceTrackID || !IsOfClass(m_file, segment, "SEQU"))
+      continue;
+    if (m_iter) omfiIterDestroy(m_iter);
+    m_iter = nullptr;
+    omfErr_t made = omfiIterCreate(m_file, &m_iter);
+    if (made != OM_ERR_NONE) RaiseOmfError(made);
+    m_sequence = segment;
+    bool ended = false;
+    if (!NextInner(&m_first, &ended)) {
+      if (ended) return false;
+      continue;
+    }
+    return m_first.length <= m_ref.startTime + m_length;
+  }
+}
+
+void Expansion::SetMediaFields(eventRecord& r, ToolkitObject mob) {
+  UID id{};
+  std::string name = ReadMobName(m_file, mob, &id);
+  // The toolkit gives no access to a mob's descriptor and locators here: the media fields that
+  // come from locators stay empty.
+  const std::string fileName;
+  LogPrintf(1, 0, "%s", (m_track.format().m_strAssetFolder + fileName).c_str());
+  CopyRecordText(r.szMediaLocator, "", "szMediaLocator");
+  CopyRecordText(r.szClipName, name.c_str(), "szClipName");
+  CopyRecordText(r.szChannelFileName, fileName.c_str(), "szChannelFileName");
+  CopyRecordText(r.szFullPath, fileName.c_str(), "szFullPath");
+  CopyRecordText(r.szMediaFileName, MobIDText(id).c_str(), "szMediaFileName");
+}
+
+void Expansion::TakeControlPoints(eventRecord& r, std::int64_t n, bool first) {
+  r.gainList.RemoveAll();
+  r.panList.RemoveAll();
+  const std::int64_t g = m_gainOffset;
+  for (auto* node = m_current->m_gainList.head; node; node = node->next) {
+    const std::int64_t p = node->item.position;
+    if (p > g + n) break;
+    const bool take = first ? p < n : (p > g && p < g + n);
+    if (take) r.gainList.AddTail(varyValues{static_cast<std::int32_t>(p - g), node->item.value});
+  }
+  m_gainOffset += n;
+}
+
+void Expansion::LogSegment(std::int32_t containerID, const eventRecord& r) {
+  const RationalU32 rate = m_track.format().m_sampleRate;
+  const std::int64_t start = static_cast<std::int64_t>(r.nEditPoint) - r.nRampUpLength;
+  LogComponentLine(containerID,
+                   TimecodeText(SamplesToEditUnits(start, m_track.editRate, rate), m_track.editRate, m_track.dropFrame),
+                   "nested clip", SamplesToEditUnits(r.nLength, m_track.editRate, rate));
+}
+
+NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
+  CKvOmfTrack* neutral = m_track.neutral;
+  m_current->Read(position, previous);
+  auto* t = new CKvOmfEvent();
+  bool previousGaveEvent = false;
+  if (previous) {
+    CKvOmfEvent* out = nullptr;
+    previous->MakeEvent(m_current, &out);
+    if (out) {
+      previousGaveEvent = true;
+      t->CopyFrom(&out->record);
+      if (neutral)
+        neutral->AddEvent(out);
+      else
+        delete out;
+      t->record.nRampUpLength = t->record.nRampDownLength = t->record.nRampDownHalfLength = 0;
+      t->record.nEditPoint += t->record.nLength;
+    }
+  }
+  if (!previousGaveEvent) {
+    if (neutral && neutral->GetLastEvent()) t->CopyFrom(&neutral->GetLastEvent()->record);
+    const RationalU32 rate = m_track.format().m_sampleRate;
+    t->record.nEditPoint =
+        static_cast<std::int32_t>(EditUnitsToSamplesCeiling(m_current->m_nReadPosition, m_track.editRate, rate));
+    t->record.nRampUpLength =
+        static_cast<std::int32_t>(EditUnitsToSamplesCeiling(m_current->m_nFadeInLength, m_track.editRate, rate));
+    t->record.nRampDownLength = t->record.nRampDownHalfLength = 0;
+    delete previous;
+    previous = nullptr;
+  }
+  t->record.nRampUpHalfLength = 0;
+
+  eventRecord& r = t->record;
+  const std::int64_t s = m_ref.startTime;
+  std::int64_t covered = 0;
+  std::int64_t end = 0;
+  ToolkitObject firstMob = nullptr;
+  if (s < m_first.length) {
+    const std::int64_t seg = std::min(m_first.length - s, m_length);
+    covered = seg;
+    r.nLength = static_cast<std::int32_t>(Up(seg) - r.nRampUpLength);
+    end = static_cast<std::int64_t>(r.nEditPoint) - r.nRampUpLength + Up(seg);
+    firstMob = m_first.mob;
+    TakeControlPoints(r, Up(seg), true);
+    r.nDatasetOffset = static_cast<std::int32_t>(Up(s) + r.nRampUpLength);
+  } else {
+    InnerClip second;
+    bool ended = false;
+    bool found = false;
+    while (!found && !ended) found = NextInner(&second, &ended);
+    if (!found) {
+      delete t;  // gives up: the walk's ordinary steps take the clip
+      return NestedOutcome::kDeclined;
+    }
+    const std::int64_t seg = std::min(second.length - (s - m_first.length), m_length);
+    covered = seg;
+    r.nLength = static_cast<std::int32_t>(Up(seg));
+    end = Up(seg) + r.nEditPoint;
+    r.nDatasetOffset = static_cast<std::int32_t>(Up(s - m_first.length));
+    firstMob = second.mob;
+  }
+  SetMediaFields(r, firstMob);
+  const std::int32_t firstID = omfsObjectGetContainerID(m_file, firstMob);
+  LogSegment(firstID, r);
+  const eventRecord* templ = &r;
+  if (neutral) {
+    neutral->AddEvent(t);
+  } else {
+    delete t;
+    templ = nullptr;
+  }
+  if (previous) {
+    delete previous;
+    previous = nullptr;
+  }
+
+  int later = 0;
+  CKvOmfEvent templateCopy;
+  if (templ) templateCopy.CopyFrom(templ);
+  for (;;) {
+    const std::int64_t remaining = m_length - covered;
+    if (remaining <= 0) break;
+    InnerClip inner;
+    bool ended = false;
+    if (!NextInner(&inner, &ended)) {
+      if (ended) break;
+      continue;
+    }
+    const std::int64_t take = std::min(inner.length, remaining);
+    covered += take;
+    auto* e = new CKvOmfEvent(&templateCopy.record);
+    eventRecord& er = e->record;
+    er.nRampUpLength = 0;
+    er.nDatasetOffset = 0;
+    er.nLength = static_cast<std::int32_t>(Up(take));
+    er.nEditPoint = static_cast<std::int32_t>(end);
+    end += er.nLength;
+    SetMediaFields(er, inner.mob);
+    TakeControlPoints(er, Up(take), false);
+    LogSegment(omfsObjectGetContainerID(m_file, inner.clip), er);
+    if (neutral)
+      neutral->AddEvent(e);
+    else
+      delete e;
+    ++later;
+  }
+  return later > 0 ? NestedOutcome::kExpanded : NestedOutcome::kFirstSegmentOnly;
+}
+
+}  // namespace
+
+NestedOutcome ExpandNestedClip(COMFTrackPrivate& track, COMFCpnt* current, std::int64_t position, COMFCpnt*& previous) {
+  if (!current || !current->IsSourceClip()) return NestedOutcome::kDeclined;
+  Expansion expansion(track, current);
+  if (!expansion.Test()) return NestedOutcome::kDeclined;
+  return expansion.Run(position, previous);
+}

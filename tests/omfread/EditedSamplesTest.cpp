@@ -1,0 +1,110 @@
+// Copies of sample files with chosen values changed, for cases the samples do not hold: other
+// constant levels of the track-level pan and gain effects, damaged ones, and a mixdown.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "BentoTestSupport.h"
+#include "ImportFixture.h"
+#include "bento/Container.h"
+
+namespace {
+
+// SimpFX2x with every 8-byte constant 1/3 replaced by `bytes` (of any size).
+std::string SimpleEffectsWithConstant(const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+  auto from = bento::Container::OpenFile(SampleFile("SimpFX2x.omf"), nullptr);
+  if (!from) return {};
+  const std::string path = dir.File("constants.omf");
+  std::string error;
+  const std::vector<std::uint8_t> third = {1, 0, 0, 0, 3, 0, 0, 0};
+  bool ok = CopyContainer(*from, path, &error,
+                          [&](bento::ObjectId, const std::string& p, std::string&, std::vector<std::uint8_t>& b) {
+                            if (p == "OMFI:CVAL:Value" && b == third) b = bytes;
+                            return true;
+                          });
+  return ok ? path : std::string();
+}
+
+TEST(EditedSamples, TrackPanAndGainTakeTheConstantOfTheirEffects) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  struct Case {
+    std::vector<std::uint8_t> value;
+    std::int32_t level;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 0, 4, 0, 0, 0}, 134217728},   // 1/4
+      {{0, 0, 0, 0x10}, 268435456},            // 2^28 over 2^29, 4 bytes
+      {{3, 0, 0, 0, 2, 0, 0, 0}, 805306368},   // 3/2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    TempDir dir;
+    const std::string path = SimpleEffectsWithConstant(dir, c.value);
+    ASSERT_FALSE(path.empty());
+    ImportOptions options;
+    options.fakeMedia = true;
+    ImportRun run(path, options);
+    ASSERT_EQ(run.result.compositions.size(), 1u);
+    const ImportedTrack& t = run.result.compositions[0].at(0);
+    EXPECT_EQ(t.panNum, c.level);
+    EXPECT_EQ(t.gainNum, c.level);
+    EXPECT_EQ(t.events.size(), 7u);
+  }
+}
+
+// A constant with a zero denominator, or of a size that means nothing, changes no setting.
+TEST(EditedSamples, DamagedTrackLevelsLeaveTheDefaults) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  for (const std::vector<std::uint8_t>& value :
+       {std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}, std::vector<std::uint8_t>{1, 0}}) {
+    TempDir dir;
+    const std::string path = SimpleEffectsWithConstant(dir, value);
+    ASSERT_FALSE(path.empty());
+    ImportOptions options;
+    options.fakeMedia = true;
+    ImportRun run(path, options);
+    ASSERT_EQ(run.result.compositions.size(), 1u);
+    const ImportedTrack& t = run.result.compositions[0].at(0);
+    EXPECT_EQ(t.panNum, 268435456);
+    EXPECT_EQ(t.gainNum, 536870912);
+    EXPECT_EQ(t.events.size(), 7u);
+  }
+}
+
+// The gain effect turned into a mixdown of its two slots: each input that plays gives an event.
+TEST(EditedSamples, AMixdownMakesOneEventPerPlayingInput) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  auto from = bento::Container::OpenFile(SampleFile("SimpFX2x.omf"), nullptr);
+  ASSERT_TRUE(from);
+  TempDir dir;
+  const std::string path = dir.File("mixdown.omf");
+  std::string error;
+  const std::string gainID = "omfi:effect:MonoAudioGain";
+  const std::string mixID = "omfi:effect:MonoAudioMixdown";
+  ASSERT_TRUE(CopyContainer(*from, path, &error,
+                            [&](bento::ObjectId, const std::string& p, std::string&, std::vector<std::uint8_t>& b) {
+                              std::string text(b.begin(), b.end());
+                              if (p == "OMFI:EDEF:EffectID" && text.compare(0, gainID.size(), gainID) == 0)
+                                b.assign(mixID.begin(), mixID.end()), b.push_back(0);
+                              if (p == "OMFI:ESLT:ArgID" && b.size() == 4) {
+                                std::int32_t v;
+                                std::memcpy(&v, b.data(), 4);
+                                v = v == -1 ? 1 : v + 1;
+                                std::memcpy(b.data(), &v, 4);
+                              }
+                              return true;
+                            }))
+      << error;
+  ImportOptions options;
+  options.fakeMedia = true;
+  ImportRun run(path, options);
+  ASSERT_EQ(run.result.compositions.size(), 1u);
+  const std::string log = run.LogText();
+  EXPECT_NE(log.find("2 Source Clip(s) in Effect"), std::string::npos);
+  // The clip input plays; the constant does not. The other effects lost their input slot.
+  const ImportedTrack& t = run.result.compositions[0].at(0);
+  EXPECT_EQ(t.events.size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "ImportFixture.h"
+#include "StandInMedia.h"
+
+#include "os/os_services.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::vector<std::vector<ImportedTrack>> Collect(const KvTrackLists* lists) {
+  std::vector<std::vector<ImportedTrack>> out;
+  if (!lists) return out;
+  for (auto* list = lists->head; list; list = list->next) {
+    out.emplace_back();
+    for (auto* t = list->item ? list->item->head : nullptr; t; t = t->next) {
+      ImportedTrack track{t->item->szTrackName, t->item->nGainNum, t->item->nPanNum, {}};
+      for (auto* e = t->item->eventList.head; e; e = e->next) {
+        const eventRecord& r = e->item->record;
+        track.events.push_back(ImportedEvent{r.nEditPoint, r.nLength, r.nRampUpLength, r.nRampDownLength,
+                                             r.nDatasetOffset, r.szMediaFileName, r.fStartGain, r.fClipGain});
+      }
+      out.back().push_back(std::move(track));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string SampleFile(const std::string& name) { return std::string(OMF_SAMPLES_DIR) + os::kPathSeparator + name; }
+
+bool SamplesPresent() { return FileExists(SampleFile("Simple2x.omf")); }
+
+ImportRun::ImportRun(const std::string& path, ImportOptions options) {
+  CKVFormat destination;
+  destination.m_pFormatPrivate->m_nSampleRate100 = options.sampleRate100;
+  COMFFormat reader;
+  result.openResult = reader.OpenForImport(path.c_str());
+  if (result.openResult == 0) {
+    if (options.fakeMedia) RegisterStandInMedia(*reader.m_pPrivate, options.mediaSamples, options.throwingMedia);
+    try {
+      result.imported = reader.Import(path.c_str(), "/assets/", &destination, "/omf/", "/assets/");
+    } catch (int code) {
+      result.thrown = code;
+    }
+  }
+  result.mediaDataCount = reader.m_nMediaDataCount;
+  result.aiffCount = reader.m_nAiffMediaCount;
+  result.waveCount = reader.m_nWaveMediaCount;
+  result.sd2Count = reader.m_nSd2MediaCount;
+  result.revision = reader.m_nRevision;
+  result.stereoClips = reader.m_nStereoClipCount;
+  result.company = reader.m_szCompanyName;
+  result.product = reader.m_szProductName;
+  result.version = reader.m_productVersion;
+  result.timecode = reader.m_timecode;
+  result.editRate = reader.m_editRate;
+  result.sampleRate = reader.m_sampleRate;
+  result.compositions = Collect(destination.m_pTrackLists);
+}
