@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "BentoTestSupport.h"
@@ -105,6 +106,52 @@ TEST(EditedSamples, AMixdownMakesOneEventPerPlayingInput) {
   // The clip input plays; the constant does not. The other effects lost their input slot.
   const ImportedTrack& t = run.result.compositions[0].at(0);
   EXPECT_EQ(t.events.size(), 5u);
+}
+
+// A copy of a sample with the values of one property changed (or, for an empty result, left out).
+std::string EditedSample(const TempDir& dir, const char* sample, const std::string& property,
+                         const std::function<std::string(const std::string&)>& change) {
+  auto from = bento::Container::OpenFile(SampleFile(std::string(sample) + ".omf"), nullptr);
+  if (!from) return {};
+  const std::string path = dir.File("edited.omf");
+  std::string error;
+  bool ok = CopyContainer(*from, path, &error,
+                          [&](bento::ObjectId, const std::string& p, std::string&, std::vector<std::uint8_t>& b) {
+                            if (p != property) return true;
+                            std::string text(b.begin(), b.end());
+                            text = text.substr(0, text.find('\0'));
+                            const std::string changed = change(text);
+                            if (changed.empty()) return false;
+                            b.assign(changed.begin(), changed.end());
+                            b.push_back(0);
+                            return true;
+                          });
+  return ok ? path : std::string();
+}
+
+TEST(EditedSamples, UnnamedCompositionsAreNumberedOnlyWhenThereAreSeveral) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  auto unnamed = [](const std::string& name) { return name == "Simple Composition" || name == "Lisa Mob" ? "" : name; };
+  TempDir dir;
+  ImportRun several(EditedSample(dir, "DupMob2x", "OMFI:MOBJ:Name", unnamed));
+  EXPECT_EQ(several.result.compositionNames, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  TempDir other;
+  ImportRun single(EditedSample(other, "Complx2x", "OMFI:MOBJ:Name", unnamed));
+  // The empty name reaches the destination, which has its own word for it.
+  EXPECT_EQ(single.result.compositionNames, (std::vector<std::string>{"Unnamed"}));
+}
+
+TEST(EditedSamples, TrackNamesAreCleanedAndMadeUnique) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  TempDir dir;
+  ImportRun run(EditedSample(dir, "Complx2x", "OMFI:TRKD:TrackName", [](const std::string& name) {
+    return name == "ATrack2" || name == "ATrack3" ? std::string(" Dialog: A ") : name;
+  }));
+  ASSERT_EQ(run.result.compositions.size(), 1u);
+  const auto& tracks = run.result.compositions[0];
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[0].name, "xDialog_ Ax");
+  EXPECT_EQ(tracks[1].name, "xDialog_ Ax_00");
 }
 
 }  // namespace
