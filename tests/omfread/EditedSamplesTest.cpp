@@ -154,4 +154,44 @@ TEST(EditedSamples, TrackNamesAreCleanedAndMadeUnique) {
   EXPECT_EQ(tracks[1].name, "xDialog_ Ax_00");
 }
 
+// The picture track of MkComp2x read as sound (the data kinds renamed): a filler, two clips
+// across a transition whose effect is unknown, an unknown effect, a nested scope whose last slot
+// is a clip, a selector and a filler; the same track again with lengths above 2^32.
+TEST(EditedSamples, NestedScopesSelectorsAndUnknownEffects) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  TempDir dir;
+  const std::string path = EditedSample(dir, "MkComp2x", "OMFI:DDEF:DataKindID", [](const std::string& kind) {
+    if (kind == "omfi:data:Sound") return std::string("omfi:data:Sxund");
+    if (kind == "omfi:data:Picture") return std::string("omfi:data:Sound");
+    return kind;
+  });
+  ImportOptions options;
+  options.fakeMedia = true;
+  ImportRun run(path, options);
+  ASSERT_EQ(run.result.compositions.size(), 2u);
+  ASSERT_EQ(run.result.compositions[0].size(), 1u);
+  const ImportedTrack& t = run.result.compositions[0][0];
+  EXPECT_EQ(t.name, "VTrack");
+  struct Expected {
+    std::int64_t start, offset, fadeIn, fadeOut, length;
+  };
+  // Listing (Lisa Mob): clip @10 len 15 from 5 into a 10-unit transition, clip len 15 from 5 out
+  // of it, the effect @30 (no event), nested scope @40 len 10 from 5, selector @50 len 10 from 5.
+  const Expected expected[] = {{10, 5, 0, 10, 15}, {15, 5, 10, 0, 15}, {40, 5, 0, 0, 10}, {50, 5, 0, 0, 10}};
+  ASSERT_EQ(t.events.size(), std::size(expected));
+  auto at2997 = [](std::int64_t units) { return static_cast<std::int32_t>(units * 100 * 44100 / 2997); };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const Expected& x = expected[i];
+    EXPECT_EQ(t.events[i].editPoint, at2997(x.start) + at2997(x.fadeIn));
+    EXPECT_EQ(t.events[i].length, at2997(x.length) - at2997(x.fadeIn) - at2997(x.fadeOut));
+    EXPECT_EQ(t.events[i].datasetOffset, at2997(x.offset) + at2997(x.fadeIn));
+  }
+  EXPECT_EQ(run.result.compositions[1].at(0).events.size(), 4u);
+  const std::string log = run.LogText();
+  EXPECT_NE(log.find("Unprocessed Effect: omfi:effect:LisaDissolve"), std::string::npos);
+  EXPECT_NE(log.find("SCOPE  - length 10"), std::string::npos);
+  EXPECT_NE(log.find("SourceClip @4294967306 for 8589934607 until 12884901913"), std::string::npos);
+}
+
 }  // namespace
