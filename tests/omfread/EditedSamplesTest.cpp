@@ -194,4 +194,30 @@ TEST(EditedSamples, NestedScopesSelectorsAndUnknownEffects) {
   EXPECT_NE(log.find("SourceClip @4294967306 for 8589934607 until 12884901913"), std::string::npos);
 }
 
+// CompIter's picture tracks read as sound: effects within effects and within a transition, and
+// a track whose segment is a nested scope rather than a sequence, which is passed over.
+TEST(EditedSamples, EffectsWithinEffectsAndATrackThatIsNoSequence) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  TempDir dir;
+  const std::string path = EditedSample(dir, "CompIter", "OMFI:DDEF:DataKindID", [](const std::string& kind) {
+    return kind == "omfi:data:Picture" ? std::string("omfi:data:Sound") : kind;
+  });
+  ImportOptions options;
+  options.fakeMedia = true;
+  ImportRun run(path, options);
+  ASSERT_EQ(run.result.compositions.size(), 3u);
+  EXPECT_TRUE(run.result.compositions[0].empty());  // NestedScopeTest: its track is a nested scope
+  EXPECT_NE(run.LogText().find("OMF Track VTrack is not a Sequence"), std::string::npos);
+  // An effect of no known kind around another: no event.
+  ASSERT_EQ(run.result.compositions[1].size(), 1u);
+  EXPECT_TRUE(run.result.compositions[1][0].events.empty());
+  // A clip into a transition, then an unknown effect: one event fading out over the transition.
+  ASSERT_EQ(run.result.compositions[2].size(), 1u);
+  const auto& events = run.result.compositions[2][0].events;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].editPoint, 0);
+  EXPECT_EQ(events[0].rampDown, 10 * 4410000 / 2997);
+  EXPECT_EQ(events[0].length, 20 * 4410000 / 2997 - 10 * 4410000 / 2997);
+}
+
 }  // namespace
