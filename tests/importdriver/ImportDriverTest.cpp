@@ -42,6 +42,8 @@ TEST(ImportDriver, AFileThatIsNotOmfGivesError3000AndChangesNoSetting) {
   EXPECT_FALSE(s.sampleRate);
   EXPECT_FALSE(s.timeFormatState);
   EXPECT_NE(log.LogText().find("Not an OMFI file"), std::string::npos);
+  // The container's own complaint follows.
+  EXPECT_NE(log.LogText().find("Bento Error Number ="), std::string::npos);
 }
 
 TEST(ImportDriver, AudioMediaWithoutAnAssetFolderFromTheHostIsRefused) {

@@ -56,4 +56,6 @@ ImportRun::ImportRun(const std::string& path, ImportOptions options) {
   result.editRate = reader.m_editRate;
   result.sampleRate = reader.m_sampleRate;
   result.compositions = Collect(destination.m_pTrackLists);
+  for (CKVComposition* composition : destination.m_pFormatPrivate->m_compositions)
+    result.compositionNames.push_back(composition->m_strName);
 }

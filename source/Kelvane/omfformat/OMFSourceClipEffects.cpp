@@ -92,7 +92,7 @@ void COMFSourceClip::ReadVaryingValue(ToolkitObject value, CMList<varyValues>& l
     end = level;
     std::int64_t position = 0;
     if (gainTime ? time.denominator > 0 : time.denominator != 0)
-      position = static_cast<std::int64_t>(time.numerator) * valueLength / time.denominator;
+      position = static_cast<std::int64_t>(static_cast<__int128>(time.numerator) * valueLength / time.denominator);
     std::int64_t samples =
         EditUnitsToSamplesCeiling(static_cast<std::int32_t>(position), m_pTrack->editRate, sampleRate);
     if (previous) {
