@@ -47,6 +47,8 @@ struct ToolkitSimpleTrack {
 omfErr_t omfsFileCreateRev2(const char* path, ToolkitFile** file);
 // The same in the given byte order (kByteOrderLittle or kByteOrderBig).
 omfErr_t omfsFileCreateRev2InOrder(const char* path, std::int16_t byteOrder, ToolkitFile** file);
+// Gives up a file being created: its temporary file is removed and `path` keeps whatever it held.
+omfErr_t omfsFileDiscard(ToolkitFile* file);
 bool omfsFileIsWritable(const ToolkitFile* file);
 // Whether a media stream is being written into the file (the media layer says so).
 bool omfsFileHasOpenWriteStream(const ToolkitFile* file);

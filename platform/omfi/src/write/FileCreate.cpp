@@ -132,6 +132,11 @@ omfErr_t omfsFileCreateRev2(const char* path, ToolkitFile** file) {
   return omfsFileCreateRev2InOrder(path, kByteOrderLittle, file);
 }
 
+omfErr_t omfsFileDiscard(ToolkitFile* file) {
+  if (!omfsFileIsValid(file) || !file->writer) return OM_ERR_BAD_FHDL;
+  return DiscardFile(file);  // a created container that is not closed removes its temporary file
+}
+
 omfErr_t MakeDatakind(ToolkitFile* file, const char* name, ToolkitObject* datakind) {
   ToolkitObject kind = nullptr;
   omfErr_t e = NewObject(file, "DDEF", &kind);
