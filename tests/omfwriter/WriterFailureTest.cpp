@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
+#include "FakeMedia.h"
 #include "WriterFixture.h"
 #include "os/os_services.h"
 #include "plugin/QuillaneInterface.h"
@@ -9,6 +11,8 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+
+std::unique_ptr<FakeMedia> g_media;
 
 refhost::ExportSessionModel TwoClips(const WriterRun& run) {
   return Session({run.Source(1, "a.wav", 4000)}, {AudioTrack("A", 1, {Clip(1, 1, 0, 2000), Clip(2, 1, 2000, 2000)})});
@@ -21,8 +25,9 @@ TEST(WriterFailure, EarlyExitsLeaveNoFileAndKeepTheEarlierOne) {
     std::function<void()> before, after;
     const char* logged;
   } cases[] = {
-      // The toolkit of this build writes no media streams: the first one fails.
-      {"failed toolkit call", [](refhost::ExportSessionModel& s) { s.embedMedia = true; }, {}, {},
+      // The media layer refuses the first stream.
+      {"failed toolkit call", [](refhost::ExportSessionModel& s) { s.embedMedia = true; },
+       [] { g_media = std::make_unique<FakeMedia>(); g_media->failCreate = true; }, [] { g_media.reset(); },
        "OMF_FAILURE 84 (clip 1)"},
       // The host answers stop from the caption of the check pass, or of the media pass on.
       {"cancel while checking", [](refhost::ExportSessionModel& s) { s.progress.stopFromCall = 3; }, {}, {},
