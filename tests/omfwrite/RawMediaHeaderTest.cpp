@@ -7,6 +7,7 @@
 #include "omfi/OMToolkitWrite.h"
 #include "os/os_services.h"
 #include "support/TempDir.h"
+#include "omfi/OMMedia.h"
 #include "write/RawMediaHeader.h"
 
 namespace {
@@ -183,6 +184,7 @@ TEST(RawMediaHeader, LinkedRawFileFillsTheDescriptor) {
   ASSERT_TRUE(WriteWholeFile(wav, std::string(bytes.begin(), bytes.end())));
   ASSERT_TRUE(WriteWholeFile(junk, "RIFF----WAVEnothing here"));
   ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+  ASSERT_EQ(omfmInit(omfsActiveSession), OM_ERR_NONE);  // raw files are read by the codecs
   ToolkitFile* file = nullptr;
   ToolkitObject wavMob = nullptr, aifMob = nullptr, descriptor = nullptr;
   ASSERT_EQ(omfsFileCreateRev2(dir.File("link.omf").c_str(), &file), OM_ERR_NONE);
@@ -190,8 +192,9 @@ TEST(RawMediaHeader, LinkedRawFileFillsTheDescriptor) {
   ASSERT_EQ(omfmFileMobCreate(file, "take.aif", Rational{44100, 1}, "AIFC", &aifMob), OM_ERR_NONE);
   const auto size = [](const std::string& p) { return static_cast<std::int32_t>(p.size() + 1); };
   EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, dir.File("absent.wav").c_str(), 100), OM_ERR_BADOPEN);
-  EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, junk.c_str(), size(junk)), OM_ERR_NOT_RAW_MEDIA);
-  EXPECT_EQ(omfmFileMobLinkRawFile(file, aifMob, wav.c_str(), size(wav)), 84);
+  EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, junk.c_str(), size(junk)), OM_ERR_WAVE_DATA);
+  // The descriptor's own codec describes media of the other format (its summary is its own).
+  EXPECT_EQ(omfmFileMobLinkRawFile(file, aifMob, wav.c_str(), size(wav)), OM_ERR_NONE);
   ASSERT_EQ(omfmFileMobLinkRawFile(file, wavMob, wav.c_str(), size(wav)), OM_ERR_NONE);
   EXPECT_TRUE(os::DeleteByName(wav));  // nothing holds the file any more
 
@@ -218,10 +221,11 @@ TEST(RawMediaHeader, LinkedRawFileFillsTheDescriptor) {
 // deleted before the descriptor is filled; the fill uses the handle up.
 TEST(RawMediaHeader, RawFileOpenedThenFilledIn) {
   TempDir dir;
-  Bytes aiff = Aiff("AIFC", 1, 5000, 24, k44100, 38);
+  Bytes aiff = Aiff("AIFF", 1, 5000, 24, k44100);
   const std::string path = dir.File("missing.aif");
   ASSERT_TRUE(WriteWholeFile(path, std::string(aiff.begin(), aiff.end())));
   ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+  ASSERT_EQ(omfmInit(omfsActiveSession), OM_ERR_NONE);
   ToolkitFile* file = nullptr;
   ToolkitFile* raw = nullptr;
   ToolkitObject fileMob = nullptr, descriptor = nullptr;
@@ -241,11 +245,11 @@ TEST(RawMediaHeader, RawFileOpenedThenFilledIn) {
   ASSERT_EQ(omfsGetRationalProp(file, descriptor, OMFI_MDFL_SampleRate, &rate), OM_ERR_NONE);
   EXPECT_EQ(length, 5000);
   EXPECT_EQ(rate.numerator, 44100);
-  // A WAVE header cannot describe an AIFC file mob, and the handle is gone either way.
+  // A WAVE header describes an AIFC file mob as well, by the AIFC codec's own summary.
   const Bytes wave = Wave{}.Make();
   ASSERT_TRUE(WriteWholeFile(path, std::string(wave.begin(), wave.end())));
   ASSERT_EQ(omfsRawMediaFileOpen(path.c_str(), size, omfsActiveSession, &raw), OM_ERR_NONE);
-  EXPECT_EQ(omfmCodecFillDescriptor(file, fileMob, raw), 84);
+  EXPECT_EQ(omfmCodecFillDescriptor(file, fileMob, raw), OM_ERR_NONE);
   omfsSessionStop();
 }
 
