@@ -38,6 +38,7 @@ class StandInChannel : public COMFMediaChannel {
 
 class StandInObject : public COMFMediaObject {
  public:
+  StandInObject() : COMFMediaObject(nullptr, 0, TimecodeValue{}) {}
   std::string GetName() override { return {}; }
   double GetLength() override { return 0; }
   std::uint32_t GetNumChannels() override { return 1; }
@@ -81,6 +82,28 @@ void RegisterStandInMedia(COMFFormatPrivate& state, const ImportOptions& options
   }
 }
 
+// Puts the stand-in channels in place of what the media pass registered, just before the
+// composition pass looks for them.
+class StandInDestination : public CKVFormat {
+ public:
+  StandInDestination(COMFFormatPrivate* state, const ImportOptions& options) : m_state(state), m_options(options) {}
+  IMediaComposition* CreateComposition(IMediaComposition* source, const char* omfFolder,
+                                       const char* assetFolder) override {
+    if (m_state) {
+      m_state->m_recordsByName.clear();
+      m_state->m_recordsByMobID.clear();
+      m_state->m_recordsBySourceKey.clear();
+      RegisterStandInMedia(*m_state, m_options);
+      m_state = nullptr;
+    }
+    return CKVFormat::CreateComposition(source, omfFolder, assetFolder);
+  }
+
+ private:
+  COMFFormatPrivate* m_state;
+  ImportOptions m_options;
+};
+
 std::vector<std::vector<ImportedTrack>> Collect(const KvTrackLists* lists) {
   std::vector<std::vector<ImportedTrack>> out;
   if (!lists) return out;
@@ -106,12 +129,11 @@ std::string SampleFile(const std::string& name) { return std::string(OMF_SAMPLES
 bool SamplesPresent() { return FileExists(SampleFile("Simple2x.omf")); }
 
 ImportRun::ImportRun(const std::string& path, ImportOptions options) {
-  CKVFormat destination;
-  destination.m_pFormatPrivate->m_nSampleRate100 = options.sampleRate100;
   COMFFormat reader;
+  StandInDestination destination(options.fakeMedia ? reader.m_pPrivate : nullptr, options);
+  destination.m_pFormatPrivate->m_nSampleRate100 = options.sampleRate100;
   result.openResult = reader.OpenForImport(path.c_str());
   if (result.openResult == 0) {
-    if (options.fakeMedia) RegisterStandInMedia(*reader.m_pPrivate, options);
     try {
       result.imported = reader.Import(path.c_str(), "/assets/", &destination, "/omf/", "/assets/");
     } catch (int code) {
