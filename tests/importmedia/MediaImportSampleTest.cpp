@@ -229,3 +229,46 @@ TEST(EmbeddedMedia, AReimportReplacesTheConvertedFilesWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmbeddedMedia, StereoStreamsWarnOnceAndAreStillConverted) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  SampleMediaReader reader;
+  reader.interleaved = true;
+  TempDir assets;
+  PluginImport run(Sample("Media2x.omf"), assets.path());
+  EXPECT_EQ(run.outcome.conversionResult, 0);
+  int stereoWarnings = 0;
+  for (const auto& m : run.messages()) stereoWarnings += m.number == 3504;
+  EXPECT_EQ(stereoWarnings, 1);
+  const std::set<std::uint32_t> listed = ListedChecksums("Media2x");
+  int stereoFiles = 0;
+  for (const fs::path& file : AiffFiles(assets.path())) {
+    const AiffFacts facts = ReadConverted(file);
+    if (facts.channels != 2) continue;
+    ++stereoFiles;
+    EXPECT_EQ(facts.frames, 25000u);
+    for (std::uint32_t sum : facts.checksums) EXPECT_TRUE(listed.count(sum)) << file << std::hex << sum;
+  }
+  EXPECT_GT(stereoFiles, 0);
+  EXPECT_EQ(reader.opens, reader.closes);
+}
+
+TEST(EmbeddedMedia, AStreamOfZeroBitSamplesConvertsNothingAndWarnsWithThePath) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  SampleMediaReader reader;
+  reader.describedBits = 0;
+  TempDir assets;
+  PluginImport run(Sample("Complx2x.omf"), assets.path());
+  EXPECT_EQ(run.outcome.conversionResult, 0);
+  EXPECT_TRUE(AiffFiles(assets.path()).empty());
+  EXPECT_TRUE(run.HasWarning(3503));
+  bool pathWarned = false;
+  for (const auto& m : run.messages()) pathWarned = pathWarned || (m.text && m.text->find(assets.path()) != std::string::npos);
+  EXPECT_TRUE(pathWarned);
+  EXPECT_NE(run.log.LogText().find("cannot be converted"), std::string::npos);
+  EXPECT_EQ(reader.opens, reader.closes);
+}
+
+}  // namespace

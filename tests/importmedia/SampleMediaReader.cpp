@@ -133,29 +133,53 @@ omfErr_t SampleMediaReader::MobCountChannels(ToolkitFile* file, ToolkitObject mo
                                              ToolkitObject, std::int16_t* count) {
   ToolkitObject track = nullptr;
   omfErr_t code = omfiMobFindTrackByID(file, mob, trackID, &track);
-  if (code == 0) *count = 1;
-  return code;
+  if (code != 0) return code;
+  *count = 1;
+  if (interleaved) {
+    ToolkitMedia* media = nullptr;
+    const bool saved = interleaved;
+    if (MediaOpenForTrack(file, mob, trackID, &media) == 0) {
+      *count = static_cast<std::int16_t>(media->channels);
+      --opens;
+      delete media;
+    }
+    interleaved = saved;
+  }
+  return 0;
 }
 
-omfErr_t SampleMediaReader::MediaOpenForTrack(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID,
-                                              ToolkitMedia** out) {
+omfErr_t SampleMediaReader::MobFollowChain(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID,
+                                           ToolkitObject* mob, std::uint32_t* mobTrackID) {
   ToolkitObject track = nullptr;
   if (omfErr_t code = omfiMobFindTrackByID(file, masterMob, trackID, &track); code != 0) return code;
   Rational rate{};
   ToolkitObject segment = nullptr;
   if (omfErr_t code = omfiTrackReadSegment(file, track, &rate, &segment); code != 0) return code;
-  ToolkitObject fileMob = nullptr;
-  if (omfErr_t code = omfiSourceClipFollowRef(file, segment, &fileMob); code != 0) return code;
-  UID id{};
-  if (omfErr_t code = omfiMobGetMobID(file, fileMob, &id); code != 0) return code;
   SourceRef ref{};
   if (omfErr_t code = omfiSourceClipReadRef(file, segment, &ref); code != 0) return code;
+  if (omfErr_t code = omfiSourceClipFollowRef(file, segment, mob); code != 0) return code;
+  *mobTrackID = ref.sourceTrackID;
+  return 0;
+}
+
+omfErr_t SampleMediaReader::MediaOpenForTrack(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID,
+                                              ToolkitMedia** out) {
+  ToolkitObject fileMob = nullptr;
+  std::uint32_t fileTrack = 0;
+  if (omfErr_t code = MobFollowChain(file, masterMob, trackID, &fileMob, &fileTrack); code != 0) return code;
+  return MediaOpenFromFileMob(file, fileMob, fileTrack, out);
+}
+
+omfErr_t SampleMediaReader::MediaOpenFromFileMob(ToolkitFile* file, ToolkitObject fileMob, std::uint32_t trackID,
+                                                 ToolkitMedia** out) {
+  UID id{};
+  if (omfErr_t code = omfiMobGetMobID(file, fileMob, &id); code != 0) return code;
   std::unique_ptr<ToolkitMedia> media = LoadMedia(file, id);
   if (!media) return OM_ERR_BADOPEN;
   // One channel per track: a track of an interleaved file mob hears its own channel.
-  if (media->channels > 1) {
+  if (media->channels > 1 && !interleaved) {
     const std::uint32_t width = (media->bits + 7) / 8;
-    const std::uint32_t channel = ref.sourceTrackID >= 1 ? (ref.sourceTrackID - 1) % media->channels : 0;
+    const std::uint32_t channel = trackID >= 1 ? (trackID - 1) % media->channels : 0;
     std::vector<std::uint8_t> mono;
     for (std::size_t i = channel * width; i + width <= media->samples.size(); i += media->Frame())
       mono.insert(mono.end(), media->samples.begin() + i, media->samples.begin() + i + width);
@@ -171,7 +195,7 @@ omfErr_t SampleMediaReader::MediaOpenForTrack(ToolkitFile* file, ToolkitObject m
 omfErr_t SampleMediaReader::MediaDescribeAudio(ToolkitMedia* m, Rational* rate, std::uint32_t* bits,
                                                std::int16_t* channels) {
   *rate = {static_cast<std::int32_t>(m->rate), 1};
-  *bits = m->bits;
+  *bits = describedBits ? *describedBits : m->bits;
   *channels = static_cast<std::int16_t>(m->channels);
   return 0;
 }

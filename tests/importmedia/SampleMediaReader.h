@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Kelvane/omfmedia/MediaAccess.h"
@@ -17,12 +18,10 @@ class SampleMediaReader : public IMediaAccess {
                             std::int16_t* count) override;
   omfErr_t MediaOpenForTrack(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID,
                              ToolkitMedia** media) override;
-  omfErr_t MobFollowChain(ToolkitFile*, ToolkitObject, std::uint32_t, ToolkitObject*, std::uint32_t*) override {
-    return kMediaLayerMissing;
-  }
-  omfErr_t MediaOpenFromFileMob(ToolkitFile*, ToolkitObject, std::uint32_t, ToolkitMedia**) override {
-    return kMediaLayerMissing;
-  }
+  omfErr_t MobFollowChain(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID, ToolkitObject* mob,
+                          std::uint32_t* mobTrackID) override;
+  omfErr_t MediaOpenFromFileMob(ToolkitFile* file, ToolkitObject fileMob, std::uint32_t trackID,
+                                ToolkitMedia** media) override;
   omfErr_t MediaOpenByKind(ToolkitFile*, ToolkitObject, std::uint32_t, ToolkitObject, std::int16_t,
                            ToolkitMedia**) override {
     return kMediaLayerMissing;
@@ -37,4 +36,8 @@ class SampleMediaReader : public IMediaAccess {
   std::uint32_t opens = 0, closes = 0;
   // Every stream is cut after this many bytes of samples (a damaged media stream).
   std::uint64_t cutAfterBytes = ~std::uint64_t{0};
+  // Streams of interleaved file mobs are handed out whole, as stereo, instead of one channel a track.
+  bool interleaved = false;
+  // The depth every stream describes, when set (0 describes a stream that cannot be framed).
+  std::optional<std::uint32_t> describedBits;
 };

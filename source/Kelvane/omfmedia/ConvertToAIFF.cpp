@@ -54,31 +54,40 @@ void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
 // A channel whose stream was not opened while it was made (a WAVE descriptor without locator
 // describes embedded media too) opens it by track now, when its audio is to be converted.
 void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::string& folder) {
+  if (!c.m_pDestChannel || c.m_pDestChannel->GetFlag() != 1 || folder.size() <= 2) return;
   IMediaAccess& access = MediaAccess();
   std::int16_t count = 0;
   access.MobCountChannels(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, media::SoundKind(c.m_hFile), &count);
-  if (count != 1) return;
-  if (access.MobCountLocators(c.m_hFile, c.m_hFileMob) > 0) return;
-  if (!c.m_pDestChannel || c.m_pDestChannel->GetFlag() != 1 || folder.size() <= 2) return;
-  ToolkitMedia* opened = nullptr;
-  access.MediaOpenForTrack(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, &opened);
-  ++c.m_nOpenCount;
-  if (!opened) return;
-  c.m_hMedia = std::make_shared<SharedMedia>(opened);
-  Rational rate{0, 1};
-  std::int16_t channels = 0;
-  access.MediaDescribeAudio(opened, &rate, &c.m_nBitsPerSample, &channels);
-  std::int64_t samples = 0;
-  access.MediaCountSamples(opened, &samples);
-  work.nSampleRate = static_cast<std::uint32_t>(rate.numerator);
-  work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
-  work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
-  work.nSamples = static_cast<std::uint32_t>(samples);
-  // The stream knows its own channels better than the file mob's track count.
-  if (channels > 0) work.nChannels = static_cast<std::uint32_t>(channels);
-  c.m_metrics.nChannels = work.nChannels;
-  c.SetMetrics(&work);
-  c.m_pDestChannel->SetMetrics(&work);
+  if (count == 1 && access.MobCountLocators(c.m_hFile, c.m_hFileMob) == 0) {
+    ToolkitMedia* opened = nullptr;
+    access.MediaOpenForTrack(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, &opened);
+    ++c.m_nOpenCount;
+    if (opened) {
+      c.m_hMedia = std::make_shared<SharedMedia>(opened);
+      Rational rate{0, 1};
+      std::int16_t channels = 0;
+      access.MediaDescribeAudio(opened, &rate, &c.m_nBitsPerSample, &channels);
+      std::int64_t samples = 0;
+      access.MediaCountSamples(opened, &samples);
+      work.nSampleRate = static_cast<std::uint32_t>(rate.numerator);
+      work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
+      work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
+      work.nSamples = static_cast<std::uint32_t>(samples);
+      // The stream knows its own channels better than the file mob's track count.
+      if (channels > 0) work.nChannels = static_cast<std::uint32_t>(channels);
+      c.SetMetrics(&work);
+      c.m_pDestChannel->SetMetrics(&work);
+      return;
+    }
+  }
+  // Otherwise through the track's own clip, as the embedded import opens it; the description
+  // made so far stands.
+  Rational editRate{0, 1};
+  ToolkitObject segment = nullptr;
+  media::Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
+  if (!IsOfClass(c.m_hFile, segment, "SCLP") || count <= 0) return;
+  c.m_nSubChannels = count;
+  c.COMFMediaChannel::OpenMedia();
 }
 
 void WarnCreateFailure(CProgressDlg* progress, const char* what, const std::string& path) {
@@ -180,7 +189,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   if (frameBytes == 0 || frameBytes > kBufferBytes) {
     LogPrintf(1, 0, "Media of %u bits and %u channels cannot be converted", static_cast<unsigned>(m_nBitsPerSample),
               static_cast<unsigned>(channels));
-    if (progress) progress->AddToWarning(path.c_str(), 3503, 0);
+    WarnCreateFailure(progress, "CreateAIFFfile failed", path);
     return 0;
   }
   // The AIFC header counts the samples of every channel.
