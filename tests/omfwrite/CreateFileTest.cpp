@@ -158,8 +158,9 @@ TEST(CreateFile, TableOfContentsBeyondFourGigabytes) {
   char head[4];
   ASSERT_EQ(omfsPropertyReadData(file, data, OMFI_AIFC_AudioData, 0, false, omfi_DataValue, 4, head), OM_ERR_NONE);
   EXPECT_EQ(std::memcmp(head, "FORM", 4), 0);
-  EXPECT_NE(ListOmfFile(path).find("end errors=0"), std::string::npos);
   omfsFileCloseAndFree(file);
+  omfsSessionStop();  // the listing runs a session of its own
+  EXPECT_NE(ListOmfFile(path).find("end errors=0"), std::string::npos);
 }
 
 // An earlier file at the target path is replaced only by a successful close; a creation that
