@@ -9,6 +9,7 @@ ToolkitMedia* HandleOf(std::size_t index) { return reinterpret_cast<ToolkitMedia
 FakeStream& StreamOf(ToolkitMedia* media) { return g_fake->streams.at(reinterpret_cast<std::size_t>(media) - 1); }
 
 omfErr_t Create(ToolkitFile*, ToolkitObject, ToolkitObject, Rational rate, std::int32_t bits, ToolkitMedia** media) {
+  if (g_fake->failCreate) return 84;
   g_fake->streams.push_back(FakeStream{bits, rate, {}, {}, false});
   *media = HandleOf(g_fake->streams.size() - 1);
   return 0;

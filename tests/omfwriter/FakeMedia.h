@@ -22,4 +22,5 @@ class FakeMedia {
   std::vector<FakeStream> streams;
   std::int32_t failWriteAt = -1;  // 0-based write that fails with 84
   std::int32_t links = 0;
+  bool failCreate = false;
 };

@@ -87,3 +87,58 @@ TEST(WriterMedia, FailedSampleWriteEndsTheExportAndKeepsSources) {
 }
 
 }  // namespace
+
+namespace {
+
+// The media line of the file mob named `name`.
+std::string MediaLineOf(const Lines& lines, const std::string& name) {
+  bool inMob = false;
+  for (const std::string& l : lines) {
+    if (l.rfind("mob ", 0) == 0) inMob = l.find("kind=FILE name=\"" + name + "\"") != std::string::npos;
+    if (inMob && l.find("media track=1 ") != std::string::npos) return l.substr(l.find("media track=1 "));
+  }
+  return {};
+}
+
+std::string Field(const std::string& line, const std::string& key) {
+  const std::size_t at = line.find(key + "=");
+  return at == std::string::npos ? std::string() : line.substr(at + key.size() + 1, line.find(' ', at) - at - key.size() - 1);
+}
+
+TEST(WriterMedia, EmbeddedAudioReadsBackAsTheSourcesHold) {
+  // The same two sources once referenced and once embedded: the embedded streams hold the
+  // samples the referenced files hold.
+  std::string referenced[2], embedded[2];
+  for (bool embed : {false, true}) {
+    WriterRun run;
+    refhost::ExportSessionModel spec =
+        Session({run.Source(1, "a.aif", 10000, 24), run.Source(2, "b.wav", 7000, 24)},
+                {AudioTrack("A", 1, {Clip(1, 1, 0, 10000), Clip(2, 2, 10000, 7000)})});
+    spec.bitDepth = 24;
+    spec.embedMedia = embed;
+    refhost::RunOutcome outcome = run.Run(spec);
+    ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
+    const Lines lines = run.ListingLines();
+    EXPECT_EQ(lines.back(), "end errors=0");
+    std::string* into = embed ? embedded : referenced;
+    into[0] = MediaLineOf(lines, "a.aif");
+    into[1] = MediaLineOf(lines, "b.wav");
+    if (embed) {
+      Lines deleted = outcome.exportFiles->deletedSourceFiles;
+      std::sort(deleted.begin(), deleted.end());
+      EXPECT_EQ(deleted, (Lines{run.File("a.aif"), run.File("b.wav")}));
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(embedded[i]);
+    EXPECT_EQ(Field(embedded[i], "present"), "1");
+    EXPECT_EQ(Field(embedded[i], "codec"), "AIFC");
+    EXPECT_EQ(Field(embedded[i], "bits"), "24");
+    EXPECT_EQ(Field(referenced[i], "present"), "0");
+    EXPECT_EQ(Field(embedded[i], "samples"), i == 0 ? "10000" : "7000");
+    EXPECT_EQ(Field(embedded[i], "pcm_fnv1a"), Field(referenced[i], "pcm_fnv1a"));
+    EXPECT_FALSE(Field(embedded[i], "pcm_fnv1a").empty());
+  }
+}
+
+}  // namespace

@@ -97,6 +97,14 @@ void DropFile(COMFFormatPrivate* priv) {
   }
 }
 
+// Track handles that a run leaving early still holds are given back before their file goes.
+void CloseOpenTracks(COMFExportState& st) {
+  for (ToolkitSimpleTrack** handle : {&st.track, &st.overlap}) {
+    if (*handle) omfiTrackHandleClose(*handle);
+    *handle = nullptr;
+  }
+}
+
 void FinishSession(COMFExportState& st) {
   omfsSessionStop();
   omfsActiveSession = nullptr;
@@ -297,21 +305,25 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
     const char* text = omfsErrorText(failure.code);
     st.Warn(text, 0, failure.code);
     st.Log(text, 0);
+    CloseOpenTracks(st);
     DropFile(m_pPrivate);
     m_pOmf->embeddedSourcePaths.clear();
     return failure.code;
   } catch (const WriterClosingExit& closing) {
     if (closing.cancel) SetAborted(1);
+    CloseOpenTracks(st);
     DropFile(m_pPrivate);
     FinishSession(st);
     m_pOmf->embeddedSourcePaths.clear();
     return 1;
   } catch (const WriterQuickStop&) {
+    CloseOpenTracks(st);
     DropFile(m_pPrivate);
     m_pOmf->embeddedSourcePaths.clear();
     return 1;
   } catch (...) {
     // A raised toolkit failure leaves through the caller; the half-written file goes first.
+    CloseOpenTracks(st);
     DropFile(m_pPrivate);
     m_pOmf->embeddedSourcePaths.clear();
     throw;
