@@ -226,6 +226,11 @@ TEST(EmbeddedMedia, AReimportReplacesTheConvertedFilesWhole) {
   { PluginImport again(Sample("Complx2x.omf"), assets.path()); }
   EXPECT_EQ(AiffFiles(assets.path()).size(), 2u);
   EXPECT_EQ(ReadWholeFile(files[0].string()), before);
+  // A conversion that fails leaves the earlier file as it was.
+  reader.describedBits = 0;
+  { PluginImport failing(Sample("Complx2x.omf"), assets.path()); }
+  EXPECT_EQ(AiffFiles(assets.path()).size(), 2u);
+  EXPECT_EQ(ReadWholeFile(files[0].string()), before);
 }
 
 }  // namespace
@@ -253,6 +258,34 @@ TEST(EmbeddedMedia, StereoStreamsWarnOnceAndAreStillConverted) {
   }
   EXPECT_GT(stereoFiles, 0);
   EXPECT_EQ(reader.opens, reader.closes);
+  // The two tracks of one master mob report the same name: the second registers with a counter.
+  const std::string log = run.log.LogText();
+  EXPECT_NE(log.find("WAVEStereo audio Media (pre-interleaved)_1 "), std::string::npos);
+}
+
+TEST(EmbeddedMedia, ACancelDuringTheConversionDiscardsTheMediaAndWarns) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  SampleMediaReader reader;
+  TempDir assets;
+  refhost::ImportDocument doc;
+  doc.path = Sample("Media2x.omf");
+  doc.session.assetFolder = assets.path();
+  doc.session.progress.stopFromCall = 40;
+  LogCapture log;
+  refhost::RunOutcome outcome = refhost::RunImportDocument(doc, SessionInterface);
+  EXPECT_TRUE(outcome.host->AllAuditsClean());
+  bool warned = false;
+  for (const auto& m : outcome.host->context().messages()) warned = warned || m.number == 3502;
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(reader.opens, reader.closes);
+  EXPECT_NE(log.LogText().find("ImportMedia: no media found or aborted"), std::string::npos);
+  // The master mobs converted before the cancel keep their files.
+  EXPECT_FALSE(AiffFiles(assets.path()).empty());
+  // Only whole files: nothing half-written is left under a temporary name.
+  for (const fs::path& file : AiffFiles(assets.path())) {
+    EXPECT_EQ(file.extension(), ".aif");
+    ReadConverted(file);
+  }
 }
 
 TEST(EmbeddedMedia, AStreamOfZeroBitSamplesConvertsNothingAndWarnsWithThePath) {
