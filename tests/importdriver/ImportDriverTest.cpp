@@ -68,8 +68,8 @@ TEST(ImportDriver, AWholeImportDescribesTheFileAndSetsTheSession) {
   EXPECT_TRUE(outcome.host->AllAuditsClean());
   const refhost::ImportSessionObject& s = *outcome.host->importSession();
   EXPECT_EQ(s.description, "OMFI 2: OMF Developers Desk, Make Complex UnitTest, (2.0.0)");
-  // No media pass: the session rate is the edit rate's numerator.
-  EXPECT_EQ(s.sampleRate, 2997);
+  // The session rate comes from the vote of the file's media.
+  EXPECT_EQ(s.sampleRate, 44100);
   EXPECT_EQ(s.channelMode, 2);
   ASSERT_TRUE(s.timeFormatState);
   EXPECT_EQ(s.timeFormatState->timeFormat, 2);
@@ -77,14 +77,12 @@ TEST(ImportDriver, AWholeImportDescribesTheFileAndSetsTheSession) {
   EXPECT_FALSE(s.timeFormatState->ntsc);
   EXPECT_TRUE(s.timeFormatState->dropFrame);
   EXPECT_EQ(s.startOffset, 0);
-  // Both sound tracks become host tracks; their clips found no media.
+  // Both sound tracks become host tracks.
   ASSERT_EQ(s.tracks.size(), 2u);
   EXPECT_EQ(s.tracks[0]->name, "ATrack2");
-  EXPECT_TRUE(s.tracks[0]->clips.empty());
   EXPECT_TRUE(outcome.hostChecks.empty());
   const std::string text = log.LogText();
   EXPECT_NE(text.find("Asset Folder path is \"" + dir.File("assets") + os::kPathSeparator + "\""), std::string::npos);
-  EXPECT_NE(text.find("Media object missing"), std::string::npos);
 }
 
 TEST(ImportDriver, AFileWithoutAudioMediaTakesTheFolderOfTheOmfFile) {

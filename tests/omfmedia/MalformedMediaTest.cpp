@@ -32,6 +32,7 @@ struct AifcShape {
   const char* compression = "NONE";
   std::uint32_t junkChunkSize = 0;  // a chunk of this size before COMM when not 0
   std::size_t cutTo = 0;            // file cut to this many bytes when not 0
+  bool saturated = false;           // frames and SSND size as a writer of more than 4 GB leaves them
 };
 
 std::string Aifc(const AifcShape& a) {
@@ -45,12 +46,12 @@ std::string Aifc(const AifcShape& a) {
   s += "COMM";
   Be32(s, 22);
   Be16(s, a.channels);
-  Be32(s, a.frames);
+  Be32(s, a.saturated ? 0xFFFFFFFFu : a.frames);
   Be16(s, a.bits);
   s += std::string("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);
   s += a.compression;
   s += "SSND";
-  Be32(s, 8 + a.sampleBytes);
+  Be32(s, a.saturated ? 0xFFFFFFFFu : 8 + a.sampleBytes);
   Be32(s, 0);
   Be32(s, 0);
   s += std::string(a.sampleBytes, '\x11');
@@ -114,7 +115,9 @@ TEST(MalformedMedia, RawHeadersGiveErrorCodes) {
       {"compressed", false, aifc([](AifcShape& a) { a.compression = "ACE2"; }), OM_ERR_CODEC_INVALID},
       {"not audio", false, std::string(64, 'x'), OM_ERR_CODEC_INVALID},
       {"empty", false, std::string(), OM_ERR_CODEC_INVALID},
+      {"sizes saturated past 4 GB", false, aifc([](AifcShape& a) { a.saturated = true; }), 0},
       {"sound WAVE", true, wave([](WaveShape&) {}), 0},
+      {"WAVE data size saturated", true, wave([](WaveShape& w) { w.declared = 0xFFFFFFFFu; }), 0},
       {"fmt cut", true, wave([](WaveShape& w) { w.cutTo = 30; }), OM_ERR_WAVE_DATA},
       {"float WAVE", true, wave([](WaveShape& w) { w.tag = 3; }), OM_ERR_CODEC_INVALID},
       {"data shorter than declared", true, wave([](WaveShape& w) { w.present = 150; }), OM_ERR_MEDIA_TRUNCATED},

@@ -202,3 +202,60 @@ TEST(MediaRead, RawMediaBesideTheFileIsReadAndReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Sound Designer II descriptor makes its mob a file mob and gives its channel count though
+// its media cannot be read; so does the private channel value of a descriptor without a
+// summary. rawRef's AIFC descriptor is made into each by renaming its class and its summary.
+TEST(MediaRead, DescriptorsWithoutMediaStillCountChannels) {
+  REQUIRE_SAMPLES();
+  struct Case {
+    const char* cls;
+    const char* property;
+  } cases[] = {{"SD2D", "OMFI:SD2D:NumOfChannels"}, {"SD2D", "OMFI:SD2D:NumChannels"},
+               {"AIFD", "OMFI:MDFL:VP:NumChannels"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " " + c.property);
+    CapturedError captured;
+    auto source = bento::Container::OpenFile(SamplePath("rawRef.omf"), Capture(&captured));
+    ASSERT_NE(source, nullptr);
+    TempDir dir;  // without the raw files: the media is not there
+    std::string error;
+    ASSERT_TRUE(CopyContainerRenaming(*source, dir.File("d.omf"), &error,
+                                      [&](bento::ObjectId, std::string& property, std::string& type,
+                                          std::vector<std::uint8_t>& bytes) {
+                                        if (property == "OMFI:OOBJ:ObjClass" && bytes.size() == 4 &&
+                                            std::memcmp(bytes.data(), "AIFD", 4) == 0)
+                                          bytes.assign(c.cls, c.cls + 4);
+                                        if (property == "OMFI:AIFD:Summary") {
+                                          property = c.property;
+                                          type = "omfi:UInt16";
+                                          bytes = {2, 0};
+                                        }
+                                        return true;
+                                      }))
+        << error;
+    OpenedFile f(dir.File("d.omf"));
+    ASSERT_EQ(f.openResult(), 0);
+    ToolkitObject master = nullptr, fileMob = nullptr, desc = nullptr;
+    std::uint32_t track = 0;
+    ToolkitIterator* it = nullptr;
+    ASSERT_EQ(omfiIterCreate(f.file(), &it), 0);
+    ToolkitSearchCriteria masters{kSearchByMobKind, kMasterMob, ""};
+    while (!desc && omfiFileWalkMobs(it, f.file(), &masters, &master) == 0)
+      if (omfmMobFollowChain(f.file(), master, 1, kSearchByMobKind, nullptr, &fileMob, &track) == 0 &&
+          omfmMobReadDescriptor(f.file(), fileMob, &desc) == 0 && !omfsObjectIsOfClass(f.file(), desc, c.cls, nullptr))
+        desc = nullptr;
+    omfiIterDestroy(it);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_TRUE(omfiMobIsFile(f.file(), fileMob, nullptr));
+    std::int32_t channels = 0;
+    ASSERT_EQ(omfmMobCountChannels(f.file(), master, 1, f.Sound(), &channels), 0);
+    EXPECT_EQ(channels, 2);
+    ToolkitMedia* media = nullptr;
+    EXPECT_EQ(omfmMediaOpenForTrack(f.file(), master, 1, &media), OM_ERR_MEDIA_NOT_FOUND);
+  }
+}
+
+}  // namespace

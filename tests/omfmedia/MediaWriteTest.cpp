@@ -32,7 +32,8 @@ struct Written {
 // A file with one master mob "M" and its file mob "F" of `codec`, holding `frames` frames
 // written in uneven blocks.
 Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std::int32_t channels, omfLength_t frames) {
-  Written w{dir.File(std::string("media-") + codec + std::to_string(bits) + "-" + std::to_string(channels) + ".omf"),
+  Written w{dir.File(std::string("media-") + codec + std::to_string(bits) + "-" + std::to_string(channels) + "-" +
+                     std::to_string(frames) + ".omf"),
             Samples(frames, channels, bits)};
   EXPECT_EQ(omfsSessionStart(), 0);
   omfmInit(omfsActiveSession);
@@ -73,6 +74,7 @@ TEST(MediaWrite, WrittenAudioReadsBackBitIdentical) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.bits) + " x" + std::to_string(c.channels));
     const Written w = WriteMedia(dir, c.codec, c.bits, c.channels, c.frames);
+    EXPECT_EQ(ListOmfFile(w.path).find("!error"), std::string::npos);  // before a session of its own
     OpenedFile f(w.path);
     ASSERT_EQ(f.openResult(), 0);
     ToolkitObject master = f.Mob("M", kMasterMob), fileMob = f.Mob("F", kFileMob);
@@ -119,7 +121,6 @@ TEST(MediaWrite, WrittenAudioReadsBackBitIdentical) {
     EXPECT_EQ(channels, c.channels);
     EXPECT_STREQ(codec, c.codec);
     EXPECT_TRUE(FetchAll(media, 4000) == w.samples);
-    EXPECT_EQ(ListOmfFile(w.path).find("!error"), std::string::npos);
   }
 }
 

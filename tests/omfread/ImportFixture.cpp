@@ -24,6 +24,26 @@ std::vector<std::vector<ImportedTrack>> Collect(const KvTrackLists* lists) {
   return out;
 }
 
+// Puts the stand-in channels in place of what the media pass registered, just before the
+// composition pass looks for them.
+class StandInDestination : public CKVFormat {
+ public:
+  StandInDestination(COMFFormatPrivate* state, const ImportOptions& options) : m_state(state), m_options(options) {}
+  IMediaComposition* CreateComposition(IMediaComposition* source, const char* omfFolder,
+                                       const char* assetFolder) override {
+    if (m_state) {
+      RegisterStandInMedia(*m_state, m_options.mediaSamples, m_options.throwingMedia);
+      m_pFormatPrivate->m_nSampleRate100 = m_options.sampleRate100;  // the stand-ins' rate
+      m_state = nullptr;
+    }
+    return CKVFormat::CreateComposition(source, omfFolder, assetFolder);
+  }
+
+ private:
+  COMFFormatPrivate* m_state;
+  ImportOptions m_options;
+};
+
 }  // namespace
 
 std::string SampleFile(const std::string& name) { return std::string(OMF_SAMPLES_DIR) + os::kPathSeparator + name; }
@@ -31,12 +51,11 @@ std::string SampleFile(const std::string& name) { return std::string(OMF_SAMPLES
 bool SamplesPresent() { return FileExists(SampleFile("Simple2x.omf")); }
 
 ImportRun::ImportRun(const std::string& path, ImportOptions options) {
-  CKVFormat destination;
-  destination.m_pFormatPrivate->m_nSampleRate100 = options.sampleRate100;
   COMFFormat reader;
+  StandInDestination destination(options.fakeMedia ? reader.m_pPrivate : nullptr, options);
+  destination.m_pFormatPrivate->m_nSampleRate100 = options.sampleRate100;
   result.openResult = reader.OpenForImport(path.c_str());
   if (result.openResult == 0) {
-    if (options.fakeMedia) RegisterStandInMedia(*reader.m_pPrivate, options.mediaSamples, options.throwingMedia);
     try {
       result.imported = reader.Import(path.c_str(), "/assets/", &destination, "/omf/", "/assets/");
     } catch (int code) {

@@ -32,11 +32,11 @@ TEST_P(EverySample, OpensAndImportsItsCompositionsWithoutMedia) {
   ASSERT_EQ(r.compositions.size(), c.soundTracks.size());
   for (std::size_t i = 0; i < c.soundTracks.size(); ++i) {
     EXPECT_EQ(r.compositions[i].size(), c.soundTracks[i]) << "composition " << i;
-    // Without a media pass no clip finds its channel.
+    // While the toolkit reads no sample stream, no channel has samples and no clip makes an event.
     for (const ImportedTrack& t : r.compositions[i]) EXPECT_TRUE(t.events.empty()) << t.name;
   }
   const std::string log = run.LogText();
-  EXPECT_NE(log.find("ImportMedia: no media found or aborted"), std::string::npos);
+  EXPECT_NE(log.find("Master MOB(s)"), std::string::npos);
   EXPECT_NE(log.find("End Quillane"), std::string::npos);
 }
 
@@ -86,8 +86,8 @@ TEST(SampleImport, CompositionTimecodeAndEditRateComeFromTheFirstTimecodeTrack) 
   EXPECT_EQ(complex.result.timecode.fps, 30);
   EXPECT_EQ(complex.result.editRate.numerator, 2997u);
   EXPECT_EQ(complex.result.editRate.denominator, 100u);
-  // No media pass: the session rate falls back to the edit rate.
-  EXPECT_EQ(complex.result.sampleRate.numerator, 2997u);
+  // The media pass votes the session rate from the master mobs.
+  EXPECT_EQ(complex.result.sampleRate.numerator, 44100u);
   EXPECT_NE(complex.LogText().find(" TC: start 0 rate 30 fps Drop"), std::string::npos);
 
   ImportRun noTimecode(SampleFile("Media2x.omf"));
@@ -97,11 +97,11 @@ TEST(SampleImport, CompositionTimecodeAndEditRateComeFromTheFirstTimecodeTrack) 
   EXPECT_EQ(noTimecode.result.editRate.denominator, 1u);
 }
 
-TEST(SampleImport, ClipsWithoutMediaAreLoggedAndMakeNoEvent) {
+TEST(SampleImport, ClipsWithoutSamplesAreLoggedAndMakeNoEvent) {
   if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
   ImportRun run(SampleFile("Complx2x.omf"));
   const std::string log = run.LogText();
-  EXPECT_NE(log.find("Media object missing"), std::string::npos);
+  EXPECT_NE(log.find("File has 1 Master MOB(s)"), std::string::npos);
   EXPECT_NE(log.find("Composition has 2 Sound Tracks"), std::string::npos);
   EXPECT_NE(log.find("Importing Track ATrack2: ID 2 at 29.97 fps"), std::string::npos);
 }

@@ -34,6 +34,7 @@ class StandInChannel : public COMFMediaChannel {
 
 class StandInObject : public COMFMediaObject {
  public:
+  StandInObject() : COMFMediaObject(nullptr, 0, TimecodeValue{}) {}
   std::string GetName() override { return {}; }
   double GetLength() override { return 0; }
   std::uint32_t GetNumChannels() override { return 1; }
@@ -49,6 +50,10 @@ class StandInObject : public COMFMediaObject {
 }  // namespace
 
 void RegisterStandInMedia(COMFFormatPrivate& state, std::uint32_t samples, const std::string& throwingMedia) {
+  // Whatever the media pass registered gives way to the stand-ins.
+  state.m_recordsByName.clear();
+  state.m_recordsByMobID.clear();
+  state.m_recordsBySourceKey.clear();
   ToolkitFile* file = state.m_hFile;
   auto* object = new StandInObject();
   state.m_mediaObjects.push_back(object);

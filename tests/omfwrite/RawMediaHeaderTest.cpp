@@ -7,7 +7,6 @@
 #include "omfi/OMToolkitWrite.h"
 #include "os/os_services.h"
 #include "support/TempDir.h"
-#include "omfi/OMMedia.h"
 #include "write/RawMediaHeader.h"
 
 namespace {
@@ -172,85 +171,5 @@ TEST(RawMediaHeader, MalformedHeadersAreRefused) {
   }
 }
 
-// Linking a raw file describes the file mob's media by its header and lets the file go.
-TEST(RawMediaHeader, LinkedRawFileFillsTheDescriptor) {
-  TempDir dir;
-  Wave w;
-  w.channels = 2;
-  w.bits = 24;
-  w.dataClaimed = w.dataPresent = 600;
-  const Bytes bytes = w.Make();
-  const std::string wav = dir.File("take.wav"), junk = dir.File("junk.wav");
-  ASSERT_TRUE(WriteWholeFile(wav, std::string(bytes.begin(), bytes.end())));
-  ASSERT_TRUE(WriteWholeFile(junk, "RIFF----WAVEnothing here"));
-  ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
-  ASSERT_EQ(omfmInit(omfsActiveSession), OM_ERR_NONE);  // raw files are read by the codecs
-  ToolkitFile* file = nullptr;
-  ToolkitObject wavMob = nullptr, aifMob = nullptr, descriptor = nullptr;
-  ASSERT_EQ(omfsFileCreateRev2(dir.File("link.omf").c_str(), &file), OM_ERR_NONE);
-  ASSERT_EQ(omfmFileMobCreate(file, "take.wav", Rational{44100, 1}, "WAVE", &wavMob), OM_ERR_NONE);
-  ASSERT_EQ(omfmFileMobCreate(file, "take.aif", Rational{44100, 1}, "AIFC", &aifMob), OM_ERR_NONE);
-  const auto size = [](const std::string& p) { return static_cast<std::int32_t>(p.size() + 1); };
-  EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, dir.File("absent.wav").c_str(), 100), OM_ERR_BADOPEN);
-  EXPECT_EQ(omfmFileMobLinkRawFile(file, wavMob, junk.c_str(), size(junk)), OM_ERR_WAVE_DATA);
-  // The descriptor's own codec describes media of the other format (its summary is its own).
-  EXPECT_EQ(omfmFileMobLinkRawFile(file, aifMob, wav.c_str(), size(wav)), OM_ERR_NONE);
-  ASSERT_EQ(omfmFileMobLinkRawFile(file, wavMob, wav.c_str(), size(wav)), OM_ERR_NONE);
-  EXPECT_TRUE(os::DeleteByName(wav));  // nothing holds the file any more
-
-  ASSERT_EQ(omfsGetObjRefProp(file, wavMob, OMFI_SMOB_MediaDescription, &descriptor), OM_ERR_NONE);
-  Rational rate{0, 0};
-  omfLength_t length = 0;
-  bool isOmfi = true;
-  ASSERT_EQ(omfsGetRationalProp(file, descriptor, OMFI_MDFL_SampleRate, &rate), OM_ERR_NONE);
-  ASSERT_EQ(omfsGetLengthProp(file, descriptor, OMFI_MDFL_Length, &length), OM_ERR_NONE);
-  ASSERT_EQ(omfsGetBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, &isOmfi), OM_ERR_NONE);
-  EXPECT_EQ(rate.numerator, 48000);
-  EXPECT_EQ(length, 100);  // 600 bytes of 2 x 3-byte frames
-  EXPECT_FALSE(isOmfi);
-  std::uint8_t summary[64];
-  std::int32_t n = 0;
-  ASSERT_EQ(omfiDataValueReadBytes(file, descriptor, OMFI_WAVD_Summary, nullptr, sizeof summary, &n, summary),
-            OM_ERR_NONE);
-  EXPECT_EQ(Bytes(summary, summary + n), MediaSummary(true, 48000, 2, 24));
-  EXPECT_EQ(Bytes(summary + 20, summary + 36), Bytes(bytes.begin() + 20, bytes.begin() + 36));
-  omfsSessionStop();
-}
-
-// The two-step road: the header is read and the file let go at the open, so the file can be
-// deleted before the descriptor is filled; the fill uses the handle up.
-TEST(RawMediaHeader, RawFileOpenedThenFilledIn) {
-  TempDir dir;
-  Bytes aiff = Aiff("AIFF", 1, 5000, 24, k44100);
-  const std::string path = dir.File("missing.aif");
-  ASSERT_TRUE(WriteWholeFile(path, std::string(aiff.begin(), aiff.end())));
-  ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
-  ASSERT_EQ(omfmInit(omfsActiveSession), OM_ERR_NONE);
-  ToolkitFile* file = nullptr;
-  ToolkitFile* raw = nullptr;
-  ToolkitObject fileMob = nullptr, descriptor = nullptr;
-  ASSERT_EQ(omfsFileCreateRev2(dir.File("fill.omf").c_str(), &file), OM_ERR_NONE);
-  ASSERT_EQ(omfmFileMobCreate(file, "missing.aif", Rational{48000, 1}, "AIFC", &fileMob), OM_ERR_NONE);
-  EXPECT_EQ(omfsRawMediaFileOpen(dir.File("absent.aif").c_str(), 200, omfsActiveSession, &raw), OM_ERR_BADOPEN);
-  EXPECT_EQ(raw, nullptr);
-  const std::int32_t size = static_cast<std::int32_t>(path.size() + 1);
-  ASSERT_EQ(omfsRawMediaFileOpen(path.c_str(), size, omfsActiveSession, &raw), OM_ERR_NONE);
-  EXPECT_TRUE(os::DeleteByName(path));
-  EXPECT_FALSE(omfsFileIsValid(raw));  // no other call takes it
-  ASSERT_EQ(omfmCodecFillDescriptor(file, fileMob, raw), OM_ERR_NONE);
-  ASSERT_EQ(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor), OM_ERR_NONE);
-  omfLength_t length = 0;
-  Rational rate{0, 0};
-  ASSERT_EQ(omfsGetLengthProp(file, descriptor, OMFI_MDFL_Length, &length), OM_ERR_NONE);
-  ASSERT_EQ(omfsGetRationalProp(file, descriptor, OMFI_MDFL_SampleRate, &rate), OM_ERR_NONE);
-  EXPECT_EQ(length, 5000);
-  EXPECT_EQ(rate.numerator, 44100);
-  // A WAVE header describes an AIFC file mob as well, by the AIFC codec's own summary.
-  const Bytes wave = Wave{}.Make();
-  ASSERT_TRUE(WriteWholeFile(path, std::string(wave.begin(), wave.end())));
-  ASSERT_EQ(omfsRawMediaFileOpen(path.c_str(), size, omfsActiveSession, &raw), OM_ERR_NONE);
-  EXPECT_EQ(omfmCodecFillDescriptor(file, fileMob, raw), OM_ERR_NONE);
-  omfsSessionStop();
-}
 
 }  // namespace

@@ -85,16 +85,6 @@ void COMFFormatPrivate::Clear() {
   m_mediaObjects.clear();
 }
 
-bool COMFFormatPrivate::ImportMedia(IMediaFormat* destination, const char* assetFolder, CProgressDlg* progress) {
-  (void)destination;
-  (void)assetFolder;
-  (void)progress;
-  // The media engine is not part of this build: no master mob is loaded, so every clip of the
-  // compositions finds no channel and makes no event.
-  LogPrintf(1, 0, "%s", "Media import is not available in this build");
-  return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 COMFFormat::COMFFormat() {

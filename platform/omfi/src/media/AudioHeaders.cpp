@@ -16,6 +16,9 @@ constexpr int kMaxChunks = 4096;
 // Other writers have been seen storing junk in the SSND offset; a larger one is taken as 0.
 constexpr std::uint32_t kMaxSsndOffset = 128 * 1024;
 constexpr std::int32_t kMaxChannels = 64;
+// A size field of media too long for it: the writers saturate it, and the chunk then runs to
+// the end of the data (how audio beyond 4 GB is kept).
+constexpr std::uint64_t kSaturated = 0xFFFFFFFFu;
 
 bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -77,7 +80,8 @@ omfErr_t ParseAifc(const ReadExact& read, std::uint64_t size, bool headerOnly, A
         std::uint32_t offset = bento::Load32(s, true);
         if (offset > kMaxSsndOffset || offset > chunkSize - 8) offset = 0;
         l.dataOffset = body + 8 + offset;
-        l.dataBytes = std::min<std::uint64_t>(chunkSize - 8 - offset, size > l.dataOffset ? size - l.dataOffset : 0);
+        const std::uint64_t rest = size > l.dataOffset ? size - l.dataOffset : 0;
+        l.dataBytes = chunkSize == kSaturated ? rest : std::min<std::uint64_t>(chunkSize - 8 - offset, rest);
         ssnd = true;
       }
     }
@@ -85,6 +89,8 @@ omfErr_t ParseAifc(const ReadExact& read, std::uint64_t size, bool headerOnly, A
   }
   if (!comm) return OM_ERR_AIFC_DATA;
   if (omfErr_t e = CheckShape(l.channels, l.bits); e != OM_ERR_NONE) return e;
+  if (l.frames == static_cast<std::int64_t>(kSaturated) && ssnd)
+    l.frames = static_cast<std::int64_t>(l.dataBytes / static_cast<std::uint64_t>(l.FrameBytes()));
   if (!ssnd && !headerOnly) {
     if (l.frames != 0) return OM_ERR_MEDIA_TRUNCATED;
     l.dataOffset = size;
@@ -119,8 +125,8 @@ omfErr_t ParseWave(const ReadExact& read, std::uint64_t size, bool headerOnly, A
       fmt = true;
     } else if (Tag(h, "data") && !data) {
       l.dataOffset = body;
-      l.dataBytes = present;
-      declared = chunkSize;
+      l.dataBytes = chunkSize == kSaturated ? size - body : present;
+      declared = chunkSize == kSaturated ? l.dataBytes : chunkSize;
       data = true;
     }
     at = body + chunkSize + (chunkSize & 1);

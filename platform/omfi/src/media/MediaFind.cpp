@@ -1,6 +1,9 @@
 // Finding media: the source chain from a master-mob track to its file mob, the media data object
 // of a file mob in the file, descriptors, and raw files named by locators.
 #include <cstring>
+#include <vector>
+
+#include "os/os_services.h"
 
 #include "media/MediaState.h"
 
@@ -135,13 +138,19 @@ omfErr_t Descriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descrip
 std::unique_ptr<bento::ByteSource> OpenLocatedFile(ToolkitFile* file, const std::string& path) {
   if (path.empty()) return nullptr;
   const std::string folder = FolderOf(file->c().name());
-  if (!Absolute(path) && !folder.empty())
-    if (auto bytes = bento::OpenFileForRead(folder + path)) return bytes;
-  if (auto bytes = bento::OpenFileForRead(path)) return bytes;
+  std::vector<std::string> tries;
+  if (!Absolute(path) && !folder.empty()) tries.push_back(folder + path);
+  tries.push_back(path);
   // A path written on another system: its last part beside the OMF file.
   const std::size_t cut = path.find_last_of("/\\:");
-  if (cut == std::string::npos || cut + 1 >= path.size()) return nullptr;
-  return bento::OpenFileForRead(folder + path.substr(cut + 1));
+  if (cut != std::string::npos && cut + 1 < path.size()) tries.push_back(folder + path.substr(cut + 1));
+  for (const std::string& name : tries) {
+    // Only plain files: a locator naming a pipe or a device must not make a read wait forever.
+    std::uint64_t size = 0;
+    if (!os::FileSizeByName(name, &size)) continue;
+    if (auto bytes = bento::OpenFileForRead(name)) return bytes;
+  }
+  return nullptr;
 }
 
 }  // namespace media

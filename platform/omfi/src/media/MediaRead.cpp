@@ -132,6 +132,37 @@ omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out) {
 }
 
 }  // namespace
+// The channel count a descriptor gives without its media: its summary's, the private channel
+// value, or a Sound Designer II descriptor's own.
+bool DescribedChannels(ToolkitFile* file, ToolkitObject descriptor, std::int32_t* channels) {
+  for (omfProperty_t p : {OMFI_AIFD_Summary, OMFI_WAVD_Summary}) {
+    std::uint32_t v = bento::kNone;
+    if (FindAnyValue(file, descriptor, p, &v) != OM_ERR_NONE || ValueSize(file, v) > 4096) continue;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(ValueSize(file, v)));
+    AudioLayout layout;
+    if (ReadValueBytes(file, v, 0, bytes.data(), bytes.size()) == OM_ERR_NONE &&
+        ParseAudioHeader(bytes, true, &layout) == OM_ERR_NONE) {
+      *channels = layout.channels;
+      return true;
+    }
+  }
+  const omfProperty_t counts[] = {static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels),
+                                  omfsPropertyCodeFromName(file, "OMFI:SD2D:NumOfChannels"),
+                                  omfsPropertyCodeFromName(file, "OMFI:SD2D:NumChannels")};
+  for (omfProperty_t p : counts) {
+    std::uint32_t v = bento::kNone;
+    std::uint8_t two[2];
+    if (p == OMFI_NoProperty || FindAnyValue(file, descriptor, p, &v) != OM_ERR_NONE || ValueSize(file, v) != 2 ||
+        ReadValueBytes(file, v, 0, two, 2) != OM_ERR_NONE)
+      continue;
+    const std::uint16_t n = Swap16(file, two);
+    if (n == 0 || n > 64) continue;
+    *channels = n;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace media
 
 omfErr_t omfmMediaOpenForTrack(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID,
@@ -168,20 +199,12 @@ omfErr_t omfmMobCountChannels(ToolkitFile* file, ToolkitObject mob, std::uint32_
   media::Located found;
   omfErr_t e = media::LocateMedia(file, fileMob, &found);
   if (e != OM_ERR_NONE) {
-    // Media that cannot be reached is still described by its descriptor's summary.
+    // Media that cannot be reached is still described by its descriptor.
     ToolkitObject descriptor = nullptr;
     if (media::Descriptor(file, fileMob, &descriptor) != OM_ERR_NONE) return e;
-    for (omfProperty_t p : {OMFI_AIFD_Summary, OMFI_WAVD_Summary}) {
-      std::uint32_t v = bento::kNone;
-      if (FindAnyValue(file, descriptor, p, &v) != OM_ERR_NONE || ValueSize(file, v) > 4096) continue;
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(ValueSize(file, v)));
-      if (ReadValueBytes(file, v, 0, bytes.data(), bytes.size()) != OM_ERR_NONE) continue;
-      if (media::ParseAudioHeader(bytes, true, &found.layout) == OM_ERR_NONE) {
-        e = OM_ERR_NONE;
-        break;
-      }
-    }
-    if (e != OM_ERR_NONE) return e;
+    std::int32_t described = 0;
+    if (!media::DescribedChannels(file, descriptor, &described)) return e;
+    found.layout.channels = described;
   }
   *count = found.layout.channels;
   return OM_ERR_NONE;

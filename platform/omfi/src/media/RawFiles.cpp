@@ -12,6 +12,7 @@
 #include "media/MediaState.h"
 #include "media/MediaWriteHooks.h"
 #include "omfi/OMToolkitWrite.h"
+#include "os/os_services.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ std::unordered_map<ToolkitFile*, std::unique_ptr<RawDescription>>& RawFiles() {
 omfErr_t ReadRawHeader(const char* path, std::int32_t pathSize, media::AudioLayout* layout) {
   if (!path || pathSize <= 0) return OM_ERR_NULL_PARAM;
   const std::string name(path, strnlen(path, static_cast<std::size_t>(pathSize)));
+  std::uint64_t size = 0;
+  if (!os::FileSizeByName(name, &size)) return OM_ERR_BADOPEN;  // plain files only
   auto bytes = bento::OpenFileForRead(name);
   if (!bytes) return OM_ERR_BADOPEN;
   bento::ByteSource* source = bytes.get();

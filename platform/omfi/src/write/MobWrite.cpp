@@ -126,6 +126,3 @@ omfErr_t omfiTrackPutPhysicalNumber(ToolkitFile* file, ToolkitObject track, std:
     return e == OM_ERR_PROP_NOT_PRESENT ? 141 : e;
   return omfsPutUInt32Prop(file, trkd, OMFI_TRKD_PhysicalTrack, number);
 }
-
-// Raw media files (omfmFileMobLinkRawFile, omfsRawMediaFileOpen, omfmCodecFillDescriptor) belong to
-// the media layer.

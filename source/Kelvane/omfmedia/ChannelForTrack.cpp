@@ -1,0 +1,273 @@
+// One master-mob track becomes its media channels: the source mob behind the track decides by its
+// descriptor and locators whether the audio is embedded or lies in an external file.
+#include <cstring>
+
+#include "Kelvane/OmfDllProgressDlg.h"
+#include "Kelvane/omfmedia/MediaHelpers.h"
+#include "Kelvane/omfmedia/MediaNames.h"
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "omfi/OMStandardNames.h"
+
+using media::Check;
+
+namespace {
+
+constexpr const char* kEncapsulatedWave =
+    "We do not support Encapsulated WAV files. Export the source project again as separate audio files and then "
+    "re-import.";
+
+struct Locator {
+  char kind[5] = {};
+  std::string path;
+};
+
+std::vector<Locator> ReadLocators(ToolkitFile* file, ToolkitObject mob, std::int32_t wanted) {
+  IMediaAccess& access = MediaAccess();
+  std::int32_t count = access.MobCountLocators(file, mob);
+  std::vector<Locator> out;
+  for (std::int32_t i = 0; i < count && i < wanted; ++i) {
+    Locator l;
+    Check(access.LocatorDescribe(file, mob, i, l.kind, &l.path));
+    out.push_back(l);
+  }
+  return out;
+}
+
+std::string FileNameOf(const std::string& path) {
+  char name[256] = {};
+  GetFileNameFromPath(path.c_str(), name, sizeof name);
+  return name;
+}
+
+std::int32_t CountMediaData(ToolkitFile* file) {
+  ToolkitObject head = omfsFileGetHead(file);
+  if (media::Is1x(file)) return omfsCountMobIndexEntries(file, head, OMFI_MediaData);
+  return omfsCountObjRefArrayElems(file, head, OMFI_HEAD_MediaData);
+}
+
+// Rate, length and bits of the source mob's descriptor onto a channel's metrics.
+void ApplyRate(COMFMediaChannel& c, const media::DescriptorFacts& d) {
+  if (d.haveRate && d.sampleRate.denominator == 1) {
+    c.m_sampleRate = d.sampleRate;
+    c.m_metrics.nSampleRate = static_cast<std::uint32_t>(d.sampleRate.numerator);
+  }
+}
+
+void ApplyWaveMetrics(COMFMediaChannel& c, const media::DescriptorFacts& d, std::uint32_t bits) {
+  c.m_metrics.nBytesPerSample = static_cast<std::uint16_t>(bits == 16 ? 2 : 3);
+  c.m_metrics.nBitsPerSample = static_cast<std::uint16_t>(bits);
+  c.m_metrics.nChannels = 1;
+  c.m_metrics.nSamples = d.length;
+  ApplyRate(c, d);
+}
+
+}  // namespace
+
+CProgressDlg* COMFMediaObject::OwnerProgress() const {
+  return m_pPrivate && m_pPrivate->m_pOwner ? m_pPrivate->m_pOwner->m_pProgress : nullptr;
+}
+
+COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob, ToolkitObject track) {
+  ToolkitFile* file = m_hFile;
+  const bool is1x = media::Is1x(file);
+  Rational trackRate{0, 1};
+  ToolkitObject segment = media::TrackSegment(file, track);
+  if (is1x)
+    Check(omfsGetExactEditRateProp(file, segment, OMFI_CPNT_EditRate, &trackRate));
+  else
+    Check(omfsGetRationalProp(file, track, OMFI_MSLT_EditRate, &trackRate));
+  std::int32_t components = 0;
+  const bool isSequence = IsOfClass(file, segment, "SEQU");
+  if (isSequence) Check(omfiSequenceCountComponents(file, segment, &components));
+  std::unique_ptr<ScopedIterator> sequenceIter;
+  if (isSequence && components > 1) sequenceIter = std::make_unique<ScopedIterator>(file);
+  ToolkitObject soundKind = media::SoundKind(file);
+
+  ToolkitObject sourceMob = nullptr;
+  if (!ResolveSourceClip(file, track, &sourceMob)) {
+    LogPrintf(1, 0, "%s", "Media Source missing");
+    Rational rate{0, 1};
+    ToolkitObject seg = nullptr;
+    Check(omfiTrackReadSegment(file, track, &rate, &seg));
+    char name[256] = {};
+    omfPosition_t origin = 0;
+    std::uint32_t id = 0;
+    Check(omfiTrackReadDescription(file, track, sizeof name, name, &origin, &id));
+    return nullptr;
+  }
+
+  const std::string folder = m_pPrivate->m_strAssetFolder;
+  COMFMediaChannel* last = nullptr;
+  for (;;) {
+    media::CheckFlagOff checkOff(file);
+    checkOff.KeepOff();
+    if (!sourceMob) RaiseOmfError(OM_ERR_NULL_PARAM);
+    omfErr_t err = OM_ERR_NONE;
+    if (!omfiMobIsSource(file, sourceMob, &err)) RaiseOmfError(OM_ERR_INVALID_MOBTYPE);
+    ToolkitObject descriptor = nullptr;
+    Check(MediaAccess().MobReadDescriptor(file, sourceMob, &descriptor));
+
+    COMFMediaChannel* channel = nullptr;
+    std::string path1;
+    if (!descriptor) {
+      channel = new COMFMediaChannel();
+    } else {
+      const media::DescriptorFacts facts = media::ReadDescriptorFacts(file, descriptor);
+      const std::uint32_t bits = facts.bitsPerSample ? facts.bitsPerSample : 16;
+      if (facts.bitsPerSample) m_nBitsPerSample = facts.bitsPerSample;
+      if (facts.haveRate && facts.sampleRate.denominator == 1)
+        m_sampleRate = {static_cast<std::uint32_t>(facts.sampleRate.numerator), 1};
+      if (IsOfClass(file, descriptor, "WAVD")) {
+        auto* wave = new CWAVMediaChannel();
+        wave->m_editRate = {0, 1};
+        wave->m_sampleRate = {0, 1};
+        channel = wave;
+        std::vector<Locator> locators = ReadLocators(file, sourceMob, 3);
+        if (!locators.empty()) {
+          path1 = locators[0].path;
+          for (std::size_t i = 1; i < locators.size(); ++i)
+            if (locators[i].path.size() > path1.size()) path1 = locators[i].path;
+          // Short DOS names hide the real one: a Unix locator's path says it better.
+          if (std::strcmp(locators[0].kind, "DOSL") == 0 && path1.find('~') != std::string::npos) {
+            if (locators.size() > 2 && std::strcmp(locators[2].kind, "UNXL") == 0) path1 = locators[2].path;
+            if (locators.size() > 1 && std::strcmp(locators[1].kind, "UNXL") == 0) path1 = locators[1].path;
+          }
+          const std::string fileName = FileNameOf(path1);
+          channel->m_strMediaFile = fileName;
+          channel->m_strLocatorPath = path1;
+          channel->SetFlag(1);
+          if (m_pPrivate->m_pOwner && m_pPrivate->m_pOwner->m_nMediaDataCount == 1) {
+            LogPrintf(1, 0, "%s\n\n", kEncapsulatedWave);
+            if (m_pProgress) m_pProgress->AddToWarning(kEncapsulatedWave, 3505, 0);
+          }
+          LogPrintf(1, 0, "%s", (folder + fileName).c_str());
+        }
+        ApplyWaveMetrics(*channel, facts, bits);
+      } else if (IsOfClass(file, descriptor, "SD2D") || IsOfClass(file, descriptor, "AIFD")) {
+        const bool sd2 = IsOfClass(file, descriptor, "SD2D");
+        COMFMediaChannel* external = sd2 ? static_cast<COMFMediaChannel*>(new CSDIIMediaChannel())
+                                         : static_cast<COMFMediaChannel*>(new CAIFMediaChannel());
+        if (!sd2) {
+          external->m_editRate = {0, 1};
+          external->m_sampleRate = {0, 1};
+        }
+        std::vector<Locator> locators = ReadLocators(file, sourceMob, 2);
+        if (!locators.empty()) {
+          path1 = locators[0].path;
+          const std::string path2 = locators.size() > 1 ? locators[1].path : std::string();
+          external->m_strMediaFile = folder + FileNameOf(path1);
+          external->m_strLocatorPath = path2.empty() ? path1 : path2;
+          external->SetFlag(1);
+        }
+        LogPrintf(1, 0, "%s", is1x ? "OMFI File Revision: 1.0\n\n" : "OMFI File Revision: 2.0\n\n");
+        const std::int32_t mediaData = CountMediaData(file);
+        LogPrintf(1, 0, "%s", external->m_strMediaFile.c_str());
+        if (!locators.empty() && mediaData <= 0) {
+          channel = external;
+          if (sd2) ApplyWaveMetrics(*channel, facts, bits);
+        } else {
+          // The file holds its media: the descriptor describes embedded audio.
+          delete external;
+          channel = new COMFMediaChannel();
+          ApplyRate(*channel, facts);
+        }
+      } else {
+        channel = new COMFMediaChannel();
+        ApplyRate(*channel, facts);
+      }
+      if (channel->m_nLength == 0) channel->m_nLength = facts.length;
+    }
+
+    channel->m_pMediaObject = this;
+    if (channel->m_strMediaFile.empty()) channel->m_strMediaFile = path1;
+    channel->m_hFile = file;
+    channel->m_hMasterMob = masterMob;
+    channel->m_hTrack = track;
+    channel->m_hFileMob = sourceMob;
+    channel->m_nTrackID = m_nTrackID;
+    channel->m_nChannelNumber = m_nChannels;
+    channel->m_bSkipConversion = 0;
+    bool appendNow = true;
+    try {
+      if (!m_hMedia) {
+        if (!soundKind) {
+          LogPrintf(1, 0, "%s", "File has no sound data");
+          if (CProgressDlg* p = OwnerProgress()) p->AddToWarning("File has no sound data", 3501, 0);
+        }
+        Rational rate{0, 1};
+        char name[256] = {};
+        omfPosition_t origin = 0;
+        ToolkitObject seg = nullptr;
+        Check(omfiTrackDescribe(file, track, &rate, sizeof name, name, &origin, &m_nTrackID, &seg));
+        m_editRate = {static_cast<std::uint32_t>(rate.numerator), static_cast<std::uint32_t>(rate.denominator)};
+        m_nOrigin = origin;
+        channel->m_nTrackID = m_nTrackID;
+        if (IsOfClass(file, seg, "SCLP") && !IsOfClass(file, seg, "NEST")) {
+          std::int16_t count = 1;
+          MediaAccess().MobCountChannels(file, masterMob, m_nTrackID, soundKind, &count);
+          channel->m_nSubChannels = count;
+          channel->OpenMedia();
+          m_hMedia = channel->m_hMedia;
+          if (count == 0 && !channel->Media()) appendNow = false;
+        } else if (IsOfClass(file, seg, "SEQU")) {
+          if (ToolkitObject clip = media::FirstSoundClip(file, seg)) {
+            ToolkitObject mob = nullptr;
+            Check(omfiSourceClipFollowRef(file, clip, &mob));
+            std::int16_t count = 1;
+            Check(MediaAccess().MobCountChannels(file, mob, 1, soundKind, &count));
+            channel->m_nSubChannels = count;
+            SourceRef ref{};
+            if (omfiSourceClipReadRef(file, clip, &ref) == OM_ERR_NONE) channel->m_nTrackID = ref.sourceTrackID;
+            channel->OpenMedia();
+            m_hMedia = channel->m_hMedia;
+          }
+        }
+        if (ToolkitMedia* stream = m_hMedia ? m_hMedia->get() : nullptr) {
+          Rational mediaRate{0, 1};
+          std::int16_t described = 0;
+          if (MediaAccess().MediaDescribeAudio(stream, &mediaRate, &m_nBitsPerSample, &described) == OM_ERR_NONE)
+            channel->m_nBitsPerSample = m_nBitsPerSample;
+          std::int64_t samples = 0;
+          if (MediaAccess().MediaCountSamples(stream, &samples) == OM_ERR_NONE) m_nLength = samples;
+        }
+      }
+      if (!appendNow) {
+        // Nothing to hear behind this track: the channel is dropped, not kept half-made.
+        delete channel;
+        return last;
+      }
+      if (!channel->m_hMedia) channel->m_hMedia = m_hMedia;
+      channel->Import();
+    } catch (int code) {
+      Rational rate{0, 1};
+      char name[256] = {};
+      omfPosition_t origin = 0;
+      std::uint32_t id = 0;
+      ToolkitObject seg = nullptr;
+      omfiTrackDescribe(file, track, &rate, sizeof name, name, &origin, &id, &seg);
+      LogPrintf(1, 0, "%s", name);
+      LogPrintf(1, 0, "masterMob_ID=%d  track_ID=%d  \r\n",
+                static_cast<int>(static_cast<std::int16_t>(omfsObjectGetContainerID(file, masterMob))),
+                static_cast<int>(static_cast<std::int16_t>(omfsObjectGetContainerID(file, track))));
+      LogPrintf(1, 0, "Importing recording %s FAILED (Original Sound File is Missing)\r\n", GetName().c_str());
+      (void)code;
+      channel->m_bSkipConversion = 1;
+    }
+    m_channels.push_back(channel);
+    ++m_nChannels;
+    last = channel;
+
+    if (!sequenceIter) break;
+    UID id{};
+    Check(omfiMobGetMobID(file, sourceMob, &id));
+    m_pPrivate->m_recordsByMobID[MobIDText(id)].m_pChannel = channel;
+    ToolkitSearchCriteria none = NoCriteria();
+    omfPosition_t position = 0;
+    ToolkitObject cpnt = nullptr;
+    if (omfiSequenceWalkComponents(sequenceIter->get(), segment, &none, &position, &cpnt) != OM_ERR_NONE) break;
+    if (!IsOfClass(file, cpnt, "SCLP")) break;
+    Check(omfiSourceClipFollowRef(file, cpnt, &sourceMob));
+  }
+  return last;
+}

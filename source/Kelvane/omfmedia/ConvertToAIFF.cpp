@@ -1,0 +1,239 @@
+// Embedded OMF audio becomes "<mob ID>.aif" in the asset folder: the destination channel learns
+// what the audio is, and the samples are copied into a new AIFC file.
+#include <memory>
+#include <vector>
+
+#include "Kelvane/OmfDllProgressDlg.h"
+#include "Kelvane/omfmedia/MediaHelpers.h"
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "omfi/OMStandardNames.h"
+#include "os/os_services.h"
+
+namespace {
+
+constexpr std::uint32_t kBufferBytes = 8192;
+
+// The working description from the channel's own track when its stream did not say.
+void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
+  ToolkitFile* file = c.m_hFile;
+  if (!c.m_hTrack) {
+    // Only a channel without a track of its own falls back to the master mob's first sound track.
+    ScopedIterator iter(file);
+    ToolkitSearchCriteria criteria = DatakindCriteria(kSoundKind);
+    ToolkitObject track = nullptr;
+    if (omfiMobWalkTracks(iter.get(), c.m_hMasterMob, &criteria, &track) == OM_ERR_NONE) c.m_hTrack = track;
+  }
+  if (!c.m_hTrack) return;
+  ToolkitObject mob = nullptr;
+  if (!ResolveSourceClip(file, c.m_hTrack, &mob)) LogPrintf(1, 0, "%s", "Media Source missing");
+  Rational editRate{0, 1};
+  ToolkitObject segment = nullptr;
+  if (omfiTrackReadSegment(file, c.m_hTrack, &editRate, &segment) == OM_ERR_NONE) {
+    c.m_editRate = {static_cast<std::uint32_t>(editRate.numerator), static_cast<std::uint32_t>(editRate.denominator)};
+    char name[256] = {};
+    omfPosition_t origin = 0;
+    std::uint32_t id = 0;
+    if (omfiTrackReadDescription(file, c.m_hTrack, sizeof name, name, &origin, &id) == OM_ERR_NONE) c.m_nOrigin = origin;
+  }
+  omfErr_t err = OM_ERR_NONE;
+  if (!mob || !omfiMobIsSource(file, mob, &err)) return;
+  ToolkitObject descriptor = nullptr;
+  if (MediaAccess().MobReadDescriptor(file, mob, &descriptor) != OM_ERR_NONE || !descriptor) return;
+  const media::DescriptorFacts d = media::ReadDescriptorFacts(file, descriptor);
+  work.nSamples = d.length;
+  if (d.haveRate) work.nSampleRate = static_cast<std::uint32_t>(d.sampleRate.numerator);
+  if (d.channels) work.nChannels = d.channels;
+  if (d.bitsPerSample) {
+    work.nBitsPerSample = static_cast<std::uint16_t>(d.bitsPerSample);
+    c.m_nBitsPerSample = d.bitsPerSample;
+    work.nBytesPerSample = static_cast<std::uint16_t>(d.bitsPerSample == 16 ? 2 : 3);
+  }
+}
+
+// A channel whose stream was not opened while it was made (a WAVE descriptor without locator
+// describes embedded media too) opens it by track now, when its audio is to be converted.
+void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::string& folder) {
+  if (!c.m_pDestChannel || c.m_pDestChannel->GetFlag() != 1 || folder.size() <= 2) return;
+  IMediaAccess& access = MediaAccess();
+  std::int16_t count = 0;
+  access.MobCountChannels(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, media::SoundKind(c.m_hFile), &count);
+  if (count == 1 && access.MobCountLocators(c.m_hFile, c.m_hFileMob) == 0) {
+    ToolkitMedia* opened = nullptr;
+    access.MediaOpenForTrack(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, &opened);
+    ++c.m_nOpenCount;
+    if (opened) {
+      c.m_hMedia = std::make_shared<SharedMedia>(opened);
+      Rational rate{0, 1};
+      std::int16_t channels = 0;
+      access.MediaDescribeAudio(opened, &rate, &c.m_nBitsPerSample, &channels);
+      std::int64_t samples = 0;
+      access.MediaCountSamples(opened, &samples);
+      work.nSampleRate = static_cast<std::uint32_t>(rate.numerator);
+      work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
+      work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
+      work.nSamples = static_cast<std::uint32_t>(samples);
+      // The stream knows its own channels better than the file mob's track count.
+      if (channels > 0) work.nChannels = static_cast<std::uint32_t>(channels);
+      c.SetMetrics(&work);
+      c.m_pDestChannel->SetMetrics(&work);
+      return;
+    }
+  }
+  // Otherwise through the track's own clip, as the embedded import opens it; the description
+  // made so far stands.
+  Rational editRate{0, 1};
+  ToolkitObject segment = nullptr;
+  media::Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
+  if (!IsOfClass(c.m_hFile, segment, "SCLP") || count <= 0) return;
+  c.m_nSubChannels = count;
+  c.COMFMediaChannel::OpenMedia();
+}
+
+void WarnCreateFailure(CProgressDlg* progress, const char* what, const std::string& path) {
+  LogPrintf(1, 0, "%s", what);
+  LogPrintf(1, 0, "%s", path.c_str());
+  if (progress) {
+    progress->AddToWarning(what, 3503, 0);
+    progress->AddToWarning(path.c_str(), 0, 0);
+  }
+}
+
+// The AIFC file being written under a temporary name beside its final one.
+class PendingAiff {
+ public:
+  PendingAiff(std::string finalPath) : m_final(std::move(finalPath)), m_temp(os::TemporarySibling(m_final)) {}
+  ~PendingAiff() { Abandon(); }
+  PendingAiff(const PendingAiff&) = delete;
+  PendingAiff& operator=(const PendingAiff&) = delete;
+
+  bool Create(const mediaMetrics& metrics) {
+    m_writer.reset(CreateAIFFfile(m_temp.c_str(), &metrics));
+    return m_writer != nullptr;
+  }
+  CAIFFormat& writer() { return *m_writer; }
+  // The header made to describe exactly the samples written, the file closed and moved into place.
+  bool Finish(std::uint32_t samplesWritten) {
+    CAIFFormat& w = *m_writer;
+    if (samplesWritten != w.nTotalSamples) {
+      LogPrintf(1, 0, "Source media shorter than described: %u of %u samples", static_cast<unsigned>(samplesWritten),
+                static_cast<unsigned>(w.nTotalSamples));
+      w.nTotalSamples = samplesWritten;
+      w.nFrames = w.nChannels ? samplesWritten / w.nChannels : 0;
+      if (AifFailed(w.WriteHeader())) return false;
+    }
+    w.Close();
+    m_writer.reset();
+    if (!os::MoveFileReplace(m_temp, m_final)) return false;
+    m_done = true;
+    return true;
+  }
+  void Abandon() {
+    if (m_done) return;
+    if (m_writer) m_writer->Close();
+    m_writer.reset();
+    DeleteFile(m_temp.c_str());
+    m_done = true;
+  }
+
+ private:
+  std::string m_final;
+  std::string m_temp;
+  std::unique_ptr<CAIFFormat> m_writer;
+  bool m_done = false;
+};
+
+}  // namespace
+
+std::int32_t COMFMediaChannel::ConvertToAIFF() {
+  m_nOpenCount = 0;
+  LogPrintf(1, 0, "Importing recording %s", GetTrackName().c_str());
+  if (!m_pDestChannel) return 0;
+  CProgressDlg* progress = m_pMediaObject ? m_pMediaObject->m_pProgress : nullptr;
+
+  OpenMedia();
+  mediaMetrics work;
+  GetMetrics(&work);
+  m_nBitsPerSample = 0;
+  if (!media::SoundKind(m_hFile)) {
+    LogPrintf(1, 0, "%s", "File has no sound data");
+    if (progress) progress->AddToWarning("File has no sound data", 3501, 0);
+  }
+  if (!(work.nSamples != 0 && work.nSampleRate != 0 && Media())) DescribeFromFile(*this, work);
+  if ((work.nChannels & 0xFFFFu) == 0) work.nChannels = 1;
+
+  m_pDestChannel->SetMetrics(&work);
+  m_pDestChannel->m_strMobIDText = GetMobIDString();
+  m_pDestChannel->m_strSourceNameCopy = GetSourceName();
+  m_pDestChannel->m_strTrackName = GetName();
+  if (m_pMediaObject) {
+    m_pDestChannel->m_nTimecodeStart = m_pMediaObject->m_timecode.startFrame;
+    m_pDestChannel->m_nTimecodeDrop = m_pMediaObject->m_timecode.drop;
+    m_pDestChannel->m_nTimecodeFps = m_pMediaObject->m_timecode.fps;
+  }
+  const std::string folder = MediaFolder();
+  m_pDestChannel->m_strMediaFolder = folder;
+
+  if (!Media()) OpenForConversion(*this, work, folder);
+
+  if (m_pDestChannel->GetFlag() == 0) return 0;
+  if (folder.size() < 3) return 0;
+
+  const std::string path = folder + m_pDestChannel->m_strMobIDText + ".aif";
+  m_strMediaFile = path;
+  if (progress) progress->SetCaptionText(GetSourceName().c_str(), 0);
+
+  if (m_nBitsPerSample == 0) m_nBitsPerSample = work.nBitsPerSample;
+  const std::uint32_t channels = work.nChannels & 0xFFFFu;
+  const std::uint32_t frameBytes = (m_nBitsPerSample + 7) / 8 * channels;
+  if (frameBytes == 0 || frameBytes > kBufferBytes) {
+    LogPrintf(1, 0, "Media of %u bits and %u channels cannot be converted", static_cast<unsigned>(m_nBitsPerSample),
+              static_cast<unsigned>(channels));
+    WarnCreateFailure(progress, "CreateAIFFfile failed", path);
+    return 0;
+  }
+  // The AIFC header counts the samples of every channel.
+  mediaMetrics header = work;
+  header.nSamples = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{work.nSamples} * channels, 0xFFFFFFFFu));
+  PendingAiff pending(path);
+  if (!pending.Create(header)) {
+    WarnCreateFailure(progress, "CreateAIFFfile failed", path);
+    return Media() ? -1 : 0;
+  }
+  std::vector<std::uint8_t> buffer(kBufferBytes);
+  const std::uint32_t total = work.nSamples;
+  LogPrintf(1, 0, "  The source media is %d samples   ", static_cast<int>(total));
+  if (channels == 2 && progress) {
+    progress->incrementIsEmbeddedStereo();
+    if (progress->isEmbeddedStereo() == 1) progress->AddToWarning("Stereo Embedded Media is not supported.", 3504, 0);
+  }
+
+  const std::uint32_t fullRead = kBufferBytes / frameBytes;
+  std::uint32_t done = 0;
+  try {
+    while (done < total) {
+      const std::uint32_t ask = std::min(fullRead, total - done);
+      const std::uint32_t got = ReadSamples(ask, buffer.data());
+      if (got == 0) break;
+      SwapSampleBytes(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
+      if (AifFailed(pending.writer().WriteSamples(got * channels, buffer.data(), done * channels))) {
+        CloseMedia();
+        WarnCreateFailure(progress, "WriteSamples failed", path);
+        return -1;
+      }
+      done += got;
+      if (got < ask) {
+        CloseMedia();
+        break;
+      }
+    }
+  } catch (int) {
+  }
+  if (!pending.Finish(done * channels)) {
+    CloseMedia();
+    WarnCreateFailure(progress, "WriteSamples failed", path);
+    return -1;
+  }
+  CloseMedia();
+  return 0;
+}

@@ -1,0 +1,60 @@
+// Small pieces the media engine's files share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Kelvane/omfformat/OMFFormat.h"
+
+namespace media {
+
+inline void Check(omfErr_t code) {
+  if (code != OM_ERR_NONE) RaiseOmfError(code);
+}
+
+inline bool Is1x(ToolkitFile* file) {
+  std::int32_t revision = kOmfRev2x;
+  omfsFileGetRevision(file, &revision);
+  return revision != kOmfRev2x;
+}
+
+// Switches the file's read validation off and, unless told to keep it so, back on at the end.
+class CheckFlagOff {
+ public:
+  explicit CheckFlagOff(ToolkitFile* file) : m_file(file), m_was(omfsFileGetCheckFlag(file)) {
+    omfsFileSetCheckFlag(file, false);
+  }
+  ~CheckFlagOff() {
+    if (m_was && m_restore) omfsFileSetCheckFlag(m_file, true);
+  }
+  void KeepOff() { m_restore = false; }
+  CheckFlagOff(const CheckFlagOff&) = delete;
+  CheckFlagOff& operator=(const CheckFlagOff&) = delete;
+
+ private:
+  ToolkitFile* m_file;
+  bool m_was;
+  bool m_restore = true;
+};
+
+// The track's segment property of the file's revision; raises on failure.
+ToolkitObject TrackSegment(ToolkitFile* file, ToolkitObject track);
+// The mob's name property of the file's revision into `buffer`; false (buffer untouched) when the read fails.
+bool ReadMobNameInto(ToolkitFile* file, ToolkitObject mob, char* buffer, std::int32_t size);
+// The first sound source clip of a sequence, or null.
+ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence);
+// The sound data kind of the file, or null.
+ToolkitObject SoundKind(ToolkitFile* file);
+
+// What the descriptor of a source mob says of its audio.
+struct DescriptorFacts {
+  Rational sampleRate{0, 0};
+  bool haveRate = false;
+  std::uint32_t length = 0;
+  std::uint32_t bitsPerSample = 0;  // 0 when the descriptor does not say
+  std::uint32_t channels = 0;
+};
+// Reads rate, length, bits and channels of a descriptor; what cannot be read stays 0.
+DescriptorFacts ReadDescriptorFacts(ToolkitFile* file, ToolkitObject descriptor);
+
+}  // namespace media
