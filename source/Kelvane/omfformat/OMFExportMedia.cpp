@@ -9,6 +9,7 @@
 
 #include "Kelvane/AIFformat.h"
 #include "Kelvane/OmfDllProgressDlg.h"
+#include "Kelvane/omfformat/OMFExportCopy.h"
 #include "Kelvane/omfformat/OMFExportState.h"
 #include "Kelvane/omfformat/OMFWriterMedia.h"
 #include "Kelvane/omfformat/WaveData.h"
@@ -82,17 +83,6 @@ void RecordMasterMob(COMFExportState& st, const UID& id) {
     LogPrintf(1, 0, "omfsFindSourceMobByID error=%d  [%s]\n", static_cast<int>(code),
               omfsErrorTextWithDetail(code, omfsFileGetSession(st.file)));
 }
-
-// Samples of a source file, read by sample index into little-endian order.
-class SampleSource {
- public:
-  virtual ~SampleSource() = default;
-  // False on a read error; `read` 0 at the end of the samples.
-  virtual bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) = 0;
-  // Samples the file holds.
-  virtual std::uint64_t Held() const = 0;
-  virtual void Close() = 0;
-};
 
 class AiffSource : public SampleSource {
  public:
@@ -173,70 +163,6 @@ class WaveSource : public SampleSource {
   st.Log("Fatal Error.", 5);
   st.Log("\n", 0);
   throw WriterClosingExit{false};
-}
-
-// Copies the source's samples into the media stream; true when every sample the file holds,
-// up to the event's media length, went in.
-bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media, std::vector<std::uint8_t>& buffer) {
-  const eventRecord& r = *st.record;
-  const std::uint32_t n = r.nMediaLength > 0 ? static_cast<std::uint32_t>(r.nMediaLength) : 0;
-  const std::uint32_t block = kCopyBufferBytes / BytesPerSample(r);
-  if (CProgressDlg* p = st.progress) {
-    p->ProgressStep();
-    p->SetByteCount(0);
-    p->SetTotalBytes(n);
-    p->SetCaptionText("Converting Sound File", 1);
-    p->SetStatusText(r.szFullPath, 0);
-    p->SetAbortEnabled(1);
-    p->SetAbortCallback(&OnExportCancelFromProgress);
-    p->Progress(0);
-    p->ProgressItem(1);
-  }
-  st.AbortCheck();
-  std::uint32_t done = 0;
-  for (;;) {
-    const std::uint32_t count = std::min(block, n - done);
-    if (count == 0) break;
-    std::uint32_t read = 0;
-    if (!source.Read(count, buffer.data(), done, &read)) {
-      char line[96];
-      std::snprintf(line, sizeof line, "*** Fatal Error: reading samples stopped after %u of %u\n",
-                    static_cast<unsigned>(done), static_cast<unsigned>(n));
-      source.Close();
-      FatalCopy(st, line);
-    }
-    if (read == 0) break;
-    if (CProgressDlg* p = st.progress) {
-      p->ProgressItemStep(read);
-      p->Progress(0);
-      p->ProgressItem(0);
-    }
-    done += read;
-    const omfErr_t result = GetWriterMediaCalls().writeDataSamples(media, read, buffer.data());
-    if (result != OM_ERR_NONE) {
-      char line[160];
-      std::snprintf(line, sizeof line, "*** Fatal Error %1d: omfmWriteDataSamples after MYconvWAVtoAIFF %s\n",
-                    static_cast<int>(result), omfsErrorText(result));
-      source.Close();
-      FatalCopy(st, line);
-    }
-    if (read < block) break;
-  }
-  // A copy that stopped short of both the media length and the file's own end lost samples.
-  const std::uint64_t held = source.Held();
-  source.Close();
-  if (done < n && done < held) {
-    char line[128];
-    std::snprintf(line, sizeof line, "*** Fatal Error: only %u of %u samples could be read\n",
-                  static_cast<unsigned>(done), static_cast<unsigned>(n));
-    FatalCopy(st, line);
-  }
-  if (CProgressDlg* p = st.progress) {
-    p->SetByteCount(n);
-    p->Progress(0);
-    p->ProgressItem(0);
-  }
-  return true;
 }
 
 ToolkitObject MakeMasterAndFileMob(COMFExportState& st, const char* codec, bool embedding, ToolkitObject* fileMob) {
@@ -327,6 +253,70 @@ void EmbedSource(COMFExportState& st) {
 }
 
 }  // namespace
+
+// Copies the source's samples into the media stream; true when every sample the file holds,
+// up to the event's media length, went in.
+bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media, std::vector<std::uint8_t>& buffer) {
+  const eventRecord& r = *st.record;
+  const std::uint32_t n = r.nMediaLength > 0 ? static_cast<std::uint32_t>(r.nMediaLength) : 0;
+  const std::uint32_t block = kCopyBufferBytes / BytesPerSample(r);
+  if (CProgressDlg* p = st.progress) {
+    p->ProgressStep();
+    p->SetByteCount(0);
+    p->SetTotalBytes(n);
+    p->SetCaptionText("Converting Sound File", 1);
+    p->SetStatusText(r.szFullPath, 0);
+    p->SetAbortEnabled(1);
+    p->SetAbortCallback(&OnExportCancelFromProgress);
+    p->Progress(0);
+    p->ProgressItem(1);
+  }
+  st.AbortCheck();
+  std::uint32_t done = 0;
+  for (;;) {
+    const std::uint32_t count = std::min(block, n - done);
+    if (count == 0) break;
+    std::uint32_t read = 0;
+    if (!source.Read(count, buffer.data(), done, &read)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "*** Fatal Error: reading samples stopped after %u of %u\n",
+                    static_cast<unsigned>(done), static_cast<unsigned>(n));
+      source.Close();
+      FatalCopy(st, line);
+    }
+    if (read == 0) break;
+    if (CProgressDlg* p = st.progress) {
+      p->ProgressItemStep(read);
+      p->Progress(0);
+      p->ProgressItem(0);
+    }
+    done += read;
+    const omfErr_t result = GetWriterMediaCalls().writeDataSamples(media, read, buffer.data());
+    if (result != OM_ERR_NONE) {
+      char line[160];
+      std::snprintf(line, sizeof line, "*** Fatal Error %1d: omfmWriteDataSamples after MYconvWAVtoAIFF %s\n",
+                    static_cast<int>(result), omfsErrorText(result));
+      source.Close();
+      FatalCopy(st, line);
+    }
+    if (read < block) break;
+  }
+  // A copy that stopped short of both the media length and the file's own end lost samples.
+  const std::uint64_t held = source.Held();
+  source.Close();
+  if (done < n && done < held) {
+    char line[128];
+    std::snprintf(line, sizeof line, "*** Fatal Error: only %u of %u samples could be read\n",
+                  static_cast<unsigned>(done), static_cast<unsigned>(n));
+    FatalCopy(st, line);
+  }
+  if (CProgressDlg* p = st.progress) {
+    p->SetByteCount(n);
+    p->Progress(0);
+    p->ProgressItem(0);
+  }
+  return true;
+}
 
 omfErr_t COMFFormat::DescribeMissingSource(ToolkitFile* file, ToolkitObject fileMob) {
   const eventRecord& r = *m_pExport->record;

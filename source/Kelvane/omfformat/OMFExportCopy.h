@@ -1,0 +1,25 @@
+// The copy of a source file's samples into an embedded media stream.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct COMFExportState;
+struct ToolkitMedia;
+
+// Samples of a source file, read by sample index into little-endian order.
+class SampleSource {
+ public:
+  virtual ~SampleSource() = default;
+  // False on a read error; `read` 0 at the end of the samples.
+  virtual bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) = 0;
+  // Samples the file holds.
+  virtual std::uint64_t Held() const = 0;
+  virtual void Close() = 0;
+};
+
+// Copies up to the current record's nMediaLength samples in blocks of the buffer's size (whole
+// samples of 16 or 24 bits). True when every sample the source holds, up to that length, went
+// in; a failed read, a source that stops short of its own end, or a failed write takes the
+// writer's closing exit.
+bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media, std::vector<std::uint8_t>& buffer);

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeMedia.h"
+#include "Kelvane/omfformat/OMFExportCopy.h"
+#include "Kelvane/omfformat/OMFExportState.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// 16-bit samples counting up; reads fail from `failAt` on, or stop early at `stopAt` although
+// the file claims `held`.
+class CountingSource : public SampleSource {
+ public:
+  std::uint32_t held = 0, stopAt = UINT32_MAX, failAt = UINT32_MAX;
+  bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
+    *read = 0;
+    if (index >= failAt) return false;
+    const std::uint32_t end = std::min({held, stopAt, index + count});
+    for (std::uint32_t i = index; i < end; ++i) {
+      buffer[2 * (i - index)] = static_cast<std::uint8_t>(i & 0xFF);
+      buffer[2 * (i - index) + 1] = static_cast<std::uint8_t>(i >> 8);
+    }
+    *read = end > index ? end - index : 0;
+    return true;
+  }
+  std::uint64_t Held() const override { return held; }
+  void Close() override {}
+};
+
+TEST(SampleCopy, CompleteShortAndFailedCopies) {
+  struct Case {
+    const char* name;
+    std::uint32_t mediaLength, held, stopAt, failAt;
+    bool fatal;
+    std::vector<std::int64_t> blocks;
+  } cases[] = {
+      {"whole file in blocks", 12000, 12000, UINT32_MAX, UINT32_MAX, false, {5040, 5040, 1920}},
+      {"file ends before the media length", 12000, 6000, UINT32_MAX, UINT32_MAX, false, {5040, 960}},
+      {"media length shorter than the file", 5040, 12000, UINT32_MAX, UINT32_MAX, false, {5040}},
+      {"read error on the second block", 12000, 12000, UINT32_MAX, 5040, true, {5040}},
+      {"reads stop before the file's own end", 12000, 12000, 7000, UINT32_MAX, true, {5040, 1960}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    FakeMedia media;
+    ToolkitMedia* stream = nullptr;
+    GetWriterMediaCalls().soundMediaCreate(nullptr, nullptr, nullptr, Rational{48000, 1}, 16, &stream);
+    COMFFormat format;
+    CKvOmf omf;
+    eventRecord record;
+    record.nBitsPerSample = 16;
+    record.nMediaLength = static_cast<std::int32_t>(c.mediaLength);
+    COMFExportState st;
+    st.owner = &format;
+    st.omf = &omf;
+    st.record = &record;
+    CountingSource source;
+    source.held = c.held;
+    source.stopAt = c.stopAt;
+    source.failAt = c.failAt;
+    std::vector<std::uint8_t> buffer(10080);
+    bool fatal = false;
+    try {
+      EXPECT_TRUE(CopySamples(st, source, stream, buffer));
+    } catch (const WriterClosingExit& exit) {
+      fatal = true;
+      EXPECT_FALSE(exit.cancel);
+    }
+    EXPECT_EQ(fatal, c.fatal);
+    EXPECT_EQ(media.streams.at(0).blocks, c.blocks);
+    if (fatal) {
+      EXPECT_NE(log.LogText().find("Fatal Error"), std::string::npos);
+    }
+    // The bytes went in as read, in order.
+    const std::string& bytes = media.streams.at(0).bytes;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const std::size_t value = static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+      ASSERT_EQ(value, (i / 2) & 0xFFFF);
+    }
+  }
+}
+
+}  // namespace
