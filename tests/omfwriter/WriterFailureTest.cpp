@@ -42,10 +42,10 @@ TEST(WriterFailure, EarlyExitsLeaveNoFileAndKeepTheEarlierOne) {
     SCOPED_TRACE(c.name);
     WriterRun run;
     ASSERT_TRUE(WriteWholeFile(run.Output(), "earlier export"));
-    refhost::ExportSessionModel spec = TwoClips(run);
-    c.change(spec);
+    refhost::ExportSessionModel model = TwoClips(run);
+    c.change(model);
     if (c.before) c.before();
-    refhost::RunOutcome outcome = run.Run(spec);
+    refhost::RunOutcome outcome = run.Run(model);
     if (c.after) c.after();
     EXPECT_NE(outcome.conversionResult, 0);
     EXPECT_NE(run.LogText().find(c.logged), std::string::npos) << run.LogText();

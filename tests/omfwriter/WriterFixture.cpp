@@ -7,8 +7,8 @@
 #include "Listing.h"
 #include "plugin/QuillaneInterface.h"
 
-refhost::RunOutcome WriterRun::Run(const refhost::ExportSessionModel& spec, const refhost::BeforeRun& before) {
-  refhost::ExportDocument document{Output(), spec};
+refhost::RunOutcome WriterRun::Run(const refhost::ExportSessionModel& model, const refhost::BeforeRun& before) {
+  refhost::ExportDocument document{Output(), model};
   return refhost::RunExportDocument(document, &SessionInterface, before);
 }
 
@@ -72,17 +72,17 @@ refhost::ClipModel Clip(std::int32_t id, std::int32_t fileId, std::int64_t start
 
 refhost::ExportSessionModel Session(std::vector<refhost::SourceFileModel> sources,
                                     std::vector<refhost::TrackModel> tracks) {
-  refhost::ExportSessionModel spec;
-  spec.name = std::string("Mix");
-  for (auto& s : sources) spec.sourceFiles.emplace_back(std::move(s));
-  for (auto& t : tracks) spec.tracks.emplace_back(std::move(t));
-  if (spec.tracks.size() == 1) {
+  refhost::ExportSessionModel model;
+  model.name = std::string("Mix");
+  for (auto& s : sources) model.sourceFiles.emplace_back(std::move(s));
+  for (auto& t : tracks) model.tracks.emplace_back(std::move(t));
+  if (model.tracks.size() == 1) {
     refhost::TrackModel picture;
     picture.kind = 2;
     picture.name = "Picture";
-    spec.tracks.emplace_back(picture);
+    model.tracks.emplace_back(picture);
   }
-  return spec;
+  return model;
 }
 
 std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part) {

@@ -12,7 +12,7 @@
 
 class WriterRun {
  public:
-  refhost::RunOutcome Run(const refhost::ExportSessionModel& spec, const refhost::BeforeRun& before = {});
+  refhost::RunOutcome Run(const refhost::ExportSessionModel& model, const refhost::BeforeRun& before = {});
 
   std::string Output() const { return m_dir.File("out.omf"); }
   std::string File(const std::string& name) const { return m_dir.File(name); }

@@ -23,13 +23,13 @@ std::string SynthBytes(std::int64_t frames, std::int32_t bits) {
 TEST(WriterMedia, EmbedsAiffAndWaveSamplesInBlocks) {
   FakeMedia media;
   WriterRun run;
-  refhost::ExportSessionModel spec =
+  refhost::ExportSessionModel model =
       Session({run.Source(1, "a.aif", 10000, 24), run.Source(2, "b.wav", 6000, 24), run.Source(3, "unused.wav", 100, 24)},
               {AudioTrack("A", 1, {Clip(1, 1, 0, 10000), Clip(2, 2, 10000, 6000)}),
                AudioTrack("B", 1, {Clip(3, 1, 0, 5000)})});
-  spec.bitDepth = 24;
-  spec.embedMedia = true;
-  refhost::RunOutcome outcome = run.Run(spec);
+  model.bitDepth = 24;
+  model.embedMedia = true;
+  refhost::RunOutcome outcome = run.Run(model);
   ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
   // One stream per source file, however many clips use it.
   ASSERT_EQ(media.streams.size(), 2u);
@@ -72,9 +72,9 @@ TEST(WriterMedia, FailedSampleWriteEndsTheExportAndKeepsSources) {
   media.failWriteAt = 1;
   WriterRun run;
   WriteWholeFile(run.Output(), "earlier export");
-  refhost::ExportSessionModel spec = Session({run.Source(1, "a.wav", 20000)}, {AudioTrack("A", 1, {Clip(1, 1, 0, 20000)})});
-  spec.embedMedia = true;
-  refhost::RunOutcome outcome = run.Run(spec);
+  refhost::ExportSessionModel model = Session({run.Source(1, "a.wav", 20000)}, {AudioTrack("A", 1, {Clip(1, 1, 0, 20000)})});
+  model.embedMedia = true;
+  refhost::RunOutcome outcome = run.Run(model);
   EXPECT_NE(outcome.conversionResult, 0);
   EXPECT_NE(run.LogText().find("*** Fatal Error 84: omfmWriteDataSamples after MYconvWAVtoAIFF CODEC invalid or not loaded"),
             std::string::npos)
@@ -111,12 +111,12 @@ TEST(WriterMedia, EmbeddedAudioReadsBackAsTheSourcesHold) {
   std::string referenced[2], embedded[2];
   for (bool embed : {false, true}) {
     WriterRun run;
-    refhost::ExportSessionModel spec =
+    refhost::ExportSessionModel model =
         Session({run.Source(1, "a.aif", 10000, 24), run.Source(2, "b.wav", 7000, 24)},
                 {AudioTrack("A", 1, {Clip(1, 1, 0, 10000), Clip(2, 2, 10000, 7000)})});
-    spec.bitDepth = 24;
-    spec.embedMedia = embed;
-    refhost::RunOutcome outcome = run.Run(spec);
+    model.bitDepth = 24;
+    model.embedMedia = embed;
+    refhost::RunOutcome outcome = run.Run(model);
     ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
     const Lines lines = run.ListingLines();
     EXPECT_EQ(lines.back(), "end errors=0");

@@ -53,12 +53,12 @@ void ExpectErrorsOnlyForPlaceholders(const Lines& lines) {
 
 TEST(WriterSession, MonoAndStereoTracksReferenced) {
   WriterRun run;
-  refhost::ExportSessionModel spec =
+  refhost::ExportSessionModel model =
       Session({run.Source(1, "kick.wav", 96000), run.Source(2, "pad.aif", 96000, 16, 2)},
               {AudioTrack("Track 3", 1, {Clip(1, 1, 0, 48000), Clip(2, 1, 96000, 48000, 1000)}),
                AudioTrack("Pad", 2, {Clip(3, 2, 48000, 96000)})});
-  spec.startOffset = 480000;  // ten seconds
-  refhost::RunOutcome outcome = run.Run(spec);
+  model.startOffset = 480000;  // ten seconds
+  refhost::RunOutcome outcome = run.Run(model);
   ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
   EXPECT_TRUE(outcome.exportFiles && outcome.exportFiles->omfWritten);
   const Lines lines = run.ListingLines();
@@ -104,12 +104,12 @@ TEST(WriterSession, DropFrameTimecodeAndShortSourceMedia) {
   WriterRun run;
   // The clip wants 10 samples more than its source holds: reported with its cut-in (30 frames
   // of 29.97 drop-frame), and still laid.
-  refhost::ExportSessionModel spec =
+  refhost::ExportSessionModel model =
       Session({run.Source(1, "short.wav", 9990)}, {AudioTrack("A", 1, {Clip(1, 1, 48048, 10000)})});
-  spec.timeFormat.frameRate = 30;
-  spec.timeFormat.ntsc = true;
-  spec.timeFormat.dropFrame = true;
-  refhost::RunOutcome outcome = run.Run(spec);
+  model.timeFormat.frameRate = 30;
+  model.timeFormat.ntsc = true;
+  model.timeFormat.dropFrame = true;
+  refhost::RunOutcome outcome = run.Run(model);
   ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
   const Lines lines = run.ListingLines();
   EXPECT_EQ(Matching(lines, "TCCP").at(0), "    TCCP len=36 start=0 drop=1 fps=30");
