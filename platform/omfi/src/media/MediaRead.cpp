@@ -33,11 +33,10 @@ omfErr_t FromValue(ToolkitFile* file, std::uint32_t value, Located* out) {
 }
 
 omfErr_t FromRawFile(ToolkitFile* file, ToolkitObject descriptor, Located* out) {
-  ToolkitIterator* it = nullptr;
-  if (omfErr_t e = omfiIterCreate(file, &it); e != OM_ERR_NONE) return e;
   omfErr_t result = OM_ERR_MEDIA_NOT_FOUND;
-  ToolkitObject locator = nullptr;
-  for (std::int32_t i = 1; i <= omfsCountObjRefArrayElems(file, descriptor, OMFI_MDES_Locator); ++i) {
+  const std::int32_t count = omfsCountObjRefArrayElems(file, descriptor, OMFI_MDES_Locator);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    ToolkitObject locator = nullptr;
     if (omfsGetObjRefArrayElem(file, descriptor, OMFI_MDES_Locator, i, &locator) != OM_ERR_NONE) continue;
     char kind[5], path[4096];
     if (omfmLocatorDescribe(file, locator, kind, sizeof path, path) != OM_ERR_NONE) continue;
@@ -48,13 +47,13 @@ omfErr_t FromRawFile(ToolkitFile* file, ToolkitObject descriptor, Located* out) 
     const ReadExact read = [source](std::uint64_t offset, void* data, std::size_t n) {
       return source->ReadExactly(offset, data, n);
     };
+    // The first locator whose file reads as audio wins; otherwise the last one's fault is told.
     result = ParseAudioHeader(read, source->Size(), false, &out->layout);
     if (result == OM_ERR_NONE) {
       out->raw = std::move(bytes);
       break;
     }
   }
-  omfiIterDestroy(it);
   return result;
 }
 
