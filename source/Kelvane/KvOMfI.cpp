@@ -4,13 +4,11 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "Kelvane/omfformat/OMFFormat.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
 
 namespace {
-
-// A failed export result for as long as this build carries no OMF writer.
-constexpr omfErr_t kNoOmfWriter = -1;
 
 void CopyRecord(eventRecord& to, const eventRecord& from) {
   to.nFileType = from.nFileType;
@@ -138,8 +136,9 @@ void CKvOmf::DeleteAllTracks() {
 
 omfErr_t CKvOmf::Export() {
   CTList<CTList<CKvOmfTrack*>*>* pTracks = pTrackLists;
-  assert(pTracks);
-  (void)pTracks;
-  LogPrintf(1, 0, "Export of \"%s\" refused: this build has no OMF writer", szSessionName);
-  return kNoOmfWriter;
+  assert(pTracks && "pTracks");
+  COMFFormat format;
+  format.m_pProgress = pProgress;
+  format.m_pOmf = this;
+  return format.Export(szSessionName, szOutputPath, pTracks);
 }

@@ -238,12 +238,13 @@ TEST(SessionDescription, TrackListOwnsItsListNotItsTracks) {
   EXPECT_EQ(deaths, 1);
 }
 
-TEST(SessionDescription, ExportWithoutWriterFailsAndSaysWhy) {
+TEST(SessionDescription, ExportThatCannotCreateItsFileFailsAndSaysWhy) {
   LogCapture log;
   CKvOmf omf;
   std::strcpy(omf.szSessionName, "Session 1");
+  std::strcpy(omf.szOutputPath, "no-such-folder/none/out.omf");
   EXPECT_NE(omf.Export(), 0);
-  EXPECT_NE(log.LogText().find("Session 1"), std::string::npos);
+  EXPECT_NE(log.LogText().find("OMF_FAILURE"), std::string::npos);
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(NDEBUG) && !defined(_WIN32)

@@ -100,6 +100,9 @@ TEST(ByteOrder, BigEndianFilesListAsTheirLittleEndianOriginals) {
   const auto files = SampleOmfFiles();
   if (files.empty()) GTEST_SKIP() << "samples absent";
   TempDir dir;
+  // Raw media that a sample names by a relative path goes beside the copies too.
+  for (const char* raw : {"aifc.raw", "wave.raw"})
+    ASSERT_TRUE(WriteWholeFile(dir.File(raw), ReadWholeFile(SamplePath(raw))));
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     auto from = bento::Container::OpenFile(path, nullptr);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "omfi/OMMedia.h"
 #include "omfi/OMToolkit.h"
 
 namespace {
@@ -356,6 +357,75 @@ void Lister::Component(int indent, const std::string& prefix, ToolkitObject c, i
   }
 }
 
+// IDs of the file mobs whose media data lies in this file.
+std::set<std::tuple<std::int32_t, std::uint32_t, std::uint32_t>> EmbeddedMediaIds(ToolkitFile* file, bool v1) {
+  std::set<std::tuple<std::int32_t, std::uint32_t, std::uint32_t>> ids;
+  ToolkitObject head = omfsFileGetHead(file);
+  if (v1) {
+    const std::int32_t n = omfsCountMobIndexEntries(file, head, OMFI_MediaData);
+    for (std::int32_t i = 1; i <= n; ++i) {
+      UID id{0, 0, 0};
+      if (omfsGetMobIndexEntry(file, head, OMFI_MediaData, i, &id, nullptr) == OM_ERR_NONE) ids.insert(Lister::Key(id));
+    }
+    return ids;
+  }
+  const std::int32_t n = omfsCountObjRefArrayElems(file, head, OMFI_HEAD_MediaData);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    ToolkitObject data = nullptr;
+    UID id{0, 0, 0};
+    if (omfsGetObjRefArrayElem(file, head, OMFI_HEAD_MediaData, i, &data) == OM_ERR_NONE &&
+        omfsGetUIDProp(file, data, OMFI_MDAT_MobID, &id) == OM_ERR_NONE)
+      ids.insert(Lister::Key(id));
+  }
+  return ids;
+}
+
+// The media line of one sound track of a file mob: the stream as the toolkit describes it and
+// the checksum of this track's channel (its physical track or label number) over every sample.
+void MediaLine(Lister& L, ToolkitObject mob, ToolkitObject track, std::uint32_t number, std::uint32_t trackID,
+               bool present) {
+  ToolkitFile* file = L.file;
+  std::uint32_t channel = 0;
+  if (L.v1) {
+    std::int16_t label = 0;
+    omfiTrackGetLabelNumber(file, track, &label);
+    channel = label > 0 ? static_cast<std::uint32_t>(label) : 1;
+  } else if (omfiTrackGetPhysicalNumber(file, track, &channel) != OM_ERR_NONE || channel == 0) {
+    channel = 1;
+  }
+  ToolkitMedia* media = nullptr;
+  if (omfErr_t e = omfmMediaOpenFromFileMob(file, mob, trackID, &media); e != OM_ERR_NONE)
+    return L.Error(2, "", "media", e);
+  Rational rate{0, 1};
+  std::int32_t bits = 0, channels = 0;
+  omfLength_t samples = 0;
+  char codec[5] = "????";
+  omfmMediaDescribeAudio(media, &rate, &bits, &channels);
+  omfmMediaCountSamples(media, &samples);
+  omfmMediaGetCodecID(media, codec);
+  const std::int32_t bytes = (bits + 7) / 8;
+  const std::size_t frameBytes = static_cast<std::size_t>(bytes) * static_cast<std::size_t>(channels);
+  const std::size_t at = static_cast<std::size_t>(std::min<std::uint32_t>(channel, static_cast<std::uint32_t>(channels)) - 1) *
+                         static_cast<std::size_t>(bytes);
+  std::uint32_t hash = 2166136261u;
+  std::vector<std::uint8_t> block(frameBytes * 4096);
+  for (;;) {
+    std::int64_t got = 0;
+    if (omfErr_t e = omfmMediaFetchSamples(media, 4096, static_cast<std::int64_t>(block.size()), block.data(), &got);
+        e != OM_ERR_NONE) {
+      omfmMediaHandleClose(media);
+      return L.Error(2, "", "media samples", e);
+    }
+    if (got <= 0) break;
+    for (std::size_t f = 0; f + frameBytes <= static_cast<std::size_t>(got); f += frameBytes)
+      for (std::int32_t b = 0; b < bytes; ++b) hash = (hash ^ block[f + at + static_cast<std::size_t>(b)]) * 16777619u;
+  }
+  omfmMediaHandleClose(media);
+  L.Line(2, Fmt("media track=%u present=%d codec=%s rate=%d/%d bits=%d channels=%d samples=%" PRId64
+                " bytesPerSample=%d pcm_fnv1a=%08x",
+                number, present ? 1 : 0, codec, rate.numerator, rate.denominator, bits, channels, samples, bytes, hash));
+}
+
 struct MobRow {
   ToolkitObject mob;
   int kindOrder;
@@ -363,7 +433,7 @@ struct MobRow {
   UID id;
 };
 
-void ListMob(Lister& L, const MobRow& row, const std::string& label) {
+void ListMob(Lister& L, const MobRow& row, const std::string& label, bool mediaPresent) {
   ToolkitFile* file = L.file;
   ToolkitObject mob = row.mob;
   std::int32_t slots = 0;
@@ -468,7 +538,8 @@ void ListMob(Lister& L, const MobRow& row, const std::string& label) {
       L.Line(1, Fmt("track %u name=\"%s\" datakind=%s editrate=%d/%d origin=%" PRId64 " length=%" PRId64 " phys=%u", id,
                     name, k.c_str(), rate.numerator, rate.denominator, origin, len, phys));
     }
-    // File mobs' "media" lines belong here, between a track's line and its segment.
+    if (isTrack && row.kind == "FILE" && k == "omfi:data:Sound")
+      MediaLine(L, mob, t, L.v1 ? static_cast<std::uint32_t>(position) : id, id, mediaPresent);
     L.Component(2, "", seg, 0);
   }
 }
@@ -544,7 +615,8 @@ std::string List(ToolkitFile* file) {
   });
   // A label is the place of the first of the mobs with that ID.
   for (std::size_t i = 0; i < rows.size(); ++i) L.labels.emplace(Lister::Key(rows[i].id), "M" + std::to_string(i + 1));
-  for (const MobRow& row : rows) ListMob(L, row, L.Ref(row.id));
+  const auto embedded = EmbeddedMediaIds(file, L.v1);
+  for (const MobRow& row : rows) ListMob(L, row, L.Ref(row.id), embedded.count(Lister::Key(row.id)) != 0);
   L.Line(0, Fmt("end errors=%d", L.errors));
   return L.out;
 }

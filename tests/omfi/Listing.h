@@ -1,5 +1,6 @@
 // The listing of an OMF file as the sample listings show it, made through the toolkit's calls
-// only. Media lines are not part of it yet.
+// only, media lines included (raw media named by relative locators is looked for beside the
+// file).
 #pragma once
 
 #include <string>

@@ -53,15 +53,23 @@ TEST(FormatObject, EachConversionBeginsAndEndsItsOwnToolkitSession) {
 
 TEST(FormatObject, AnAbortedConversionDropsTheSessionAndTheNextStartsAfresh) {
   LogCapture log;
+  ToolkitSession* dropped = nullptr;
   {
     COMFFormat aborted;
     aborted.SetAborted(1);
     EXPECT_EQ(aborted.IsAborted(), 1u);
+    dropped = omfsActiveSession;
   }
   EXPECT_EQ(omfsActiveSession, nullptr);
-  COMFFormat next;
-  EXPECT_NE(omfsActiveSession, nullptr);
   EXPECT_EQ(Count(log.LogText(), "End Quillane"), 1);
+  {
+    COMFFormat next;
+    EXPECT_NE(omfsActiveSession, nullptr);
+    EXPECT_NE(omfsActiveSession, dropped);
+  }
+  // The dropped session is the toolkit's to forget; the test gives its memory back.
+  omfsActiveSession = dropped;
+  EXPECT_EQ(omfsSessionStop(), 0);
 }
 
 TEST(FormatObject, RaiseLogsWarnsUnlessQuietAndThrowsTheCode) {

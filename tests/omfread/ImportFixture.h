@@ -32,6 +32,7 @@ struct ImportResult {
   bool imported = false;
   int thrown = 0;  // a toolkit code that left the import
   std::vector<std::vector<ImportedTrack>> compositions;
+  std::vector<std::string> compositionNames;  // as the destination received them
   std::int32_t mediaDataCount = 0, aiffCount = 0, waveCount = 0, sd2Count = 0, revision = -1, stereoClips = 0;
   std::string company, product;
   ProductVersion version{};

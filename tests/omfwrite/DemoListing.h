@@ -6,7 +6,7 @@ revision: 2.x
 byteorder: II
 idents: 1
 ident 1 company="Velmora Products LLC." product="Ostrand Soundloom Quillane OMF Converter" version=0.0.100.0/2 platform="Pc" productID=551 byteorder=II
-mobs: total=6 comp=1 master=3 file=2 tape=0 film=0 other=0 primary=4
+mobs: total=12 comp=1 master=6 file=5 tape=0 film=0 other=0 primary=7
 mob M1 kind=COMP name="Demo Session" primary=1 slots=3 tracks=3
   track 1 name="Time Code Track" datakind=omfi:data:Timecode editrate=25/1 origin=0 length=112 phys=0
     TCCP len=112 start=90000 drop=0 fps=25
@@ -48,22 +48,58 @@ mob M1 kind=COMP name="Demo Session" primary=1 slots=3 tracks=3
       @96000 FILL len=119000 datakind=omfi:data:Sound
 mob M2 kind=MASTER name="Kick" primary=1 slots=1 tracks=1
   track 1 name="Master Track" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=96000 phys=1
-    SCLP len=96000 datakind=omfi:data:Sound ref=M5 track=1 start=0
+    SCLP len=96000 datakind=omfi:data:Sound ref=M11 track=1 start=0
 mob M3 kind=MASTER name="Kick (alt)" primary=1 slots=1 tracks=1
   track 1 name="Master Track" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=96000 phys=1
-    SCLP len=96000 datakind=omfi:data:Sound ref=M5 track=1 start=0
+    SCLP len=96000 datakind=omfi:data:Sound ref=M11 track=1 start=0
 mob M4 kind=MASTER name="Snare" primary=1 slots=1 tracks=1
   track 1 name="Master Track" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=1
-    SCLP len=48000 datakind=omfi:data:Sound ref=M6 track=1 start=0
-mob M5 kind=FILE name="kick.aif" primary=0 slots=1 tracks=1
+    SCLP len=48000 datakind=omfi:data:Sound ref=M12 track=1 start=0
+mob M5 kind=MASTER name="Tone AIFC 16" primary=1 slots=1 tracks=1
+  track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=96000 phys=1
+    SCLP len=96000 datakind=omfi:data:Sound ref=M8 track=1 start=0
+mob M6 kind=MASTER name="Tone AIFC 24" primary=1 slots=2 tracks=2
+  track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=1
+    SCLP len=48000 datakind=omfi:data:Sound ref=M9 track=1 start=0
+  track 2 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=0
+    SCLP len=48000 datakind=omfi:data:Sound ref=M9 track=2 start=0
+mob M7 kind=MASTER name="Tone WAVE 16" primary=1 slots=2 tracks=2
+  track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=1
+    SCLP len=48000 datakind=omfi:data:Sound ref=M10 track=1 start=0
+  track 2 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=0
+    SCLP len=48000 datakind=omfi:data:Sound ref=M10 track=2 start=0
+mob M8 kind=FILE name="Tone AIFC 16" primary=0 slots=1 tracks=1
+  descriptor class=AIFD samplerate=48000/1 length=96000 isOMFI=1 summaryBytes=74
+  track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=96000 phys=1
+    media track=1 present=1 codec=AIFC rate=48000/1 bits=16 channels=1 samples=96000 bytesPerSample=2 pcm_fnv1a=d4230dc5
+    SCLP len=96000 datakind=omfi:data:Sound ref=0 track=0 start=0
+mob M9 kind=FILE name="Tone AIFC 24" primary=0 slots=2 tracks=2
+  descriptor class=AIFD samplerate=48000/1 length=48000 isOMFI=1 summaryBytes=74
+  track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=1
+    media track=1 present=1 codec=AIFC rate=48000/1 bits=24 channels=2 samples=48000 bytesPerSample=3 pcm_fnv1a=aac75bc5
+    SCLP len=48000 datakind=omfi:data:Sound ref=0 track=0 start=0
+  track 2 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=2
+    media track=2 present=1 codec=AIFC rate=48000/1 bits=24 channels=2 samples=48000 bytesPerSample=3 pcm_fnv1a=fbcc20c5
+    SCLP len=48000 datakind=omfi:data:Sound ref=0 track=0 start=0
+mob M10 kind=FILE name="Tone WAVE 16" primary=0 slots=2 tracks=2
+  descriptor class=WAVD samplerate=48000/1 length=48000 isOMFI=1 summaryBytes=36
+  track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=1
+    media track=1 present=1 codec=WAVE rate=48000/1 bits=16 channels=2 samples=48000 bytesPerSample=2 pcm_fnv1a=ce0fd5c5
+    SCLP len=48000 datakind=omfi:data:Sound ref=0 track=0 start=0
+  track 2 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=2
+    media track=2 present=1 codec=WAVE rate=48000/1 bits=16 channels=2 samples=48000 bytesPerSample=2 pcm_fnv1a=4b4026c5
+    SCLP len=48000 datakind=omfi:data:Sound ref=0 track=0 start=0
+mob M11 kind=FILE name="kick.aif" primary=0 slots=1 tracks=1
   descriptor class=AIFD samplerate=48000/1 length=96000 isOMFI=1 summaryBytes=74
     locator class=MACL path="kick.aif"
   track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=96000 phys=1
+    media track=1 present=0 codec=AIFC rate=48000/1 bits=16 channels=1 samples=96000 bytesPerSample=2 pcm_fnv1a=d4230dc5
     SCLP len=96000 datakind=omfi:data:Sound ref=0 track=0 start=0
-mob M6 kind=FILE name="snare.aif" primary=0 slots=1 tracks=1
-  descriptor class=AIFD samplerate=48000/1 length=48000 isOMFI=1 summaryBytes=74
-    locator class=MACL path="snare.aif"
+mob M12 kind=FILE name="snare.wav" primary=0 slots=1 tracks=1
+  descriptor class=WAVD samplerate=48000/1 length=48000 isOMFI=1 summaryBytes=36
+    locator class=MACL path="snare.wav"
   track 1 name="" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=48000 phys=1
+    media track=1 present=0 codec=WAVE rate=48000/1 bits=16 channels=1 samples=48000 bytesPerSample=2 pcm_fnv1a=ce0fd5c5
     SCLP len=48000 datakind=omfi:data:Sound ref=0 track=0 start=0
 end errors=0
 )listing";

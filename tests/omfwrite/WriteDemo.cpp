@@ -2,11 +2,72 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
+
+const DemoMedia kDemoMedia[3] = {
+    {"Tone AIFC 16", "AIFC", 16, 1, 96000},
+    {"Tone AIFC 24", "AIFC", 24, 2, 48000},
+    {"Tone WAVE 16", "WAVE", 16, 2, 48000},
+};
+
+std::vector<std::uint8_t> DemoTone(std::int32_t bits, std::int32_t channels, std::int64_t frames) {
+  const std::size_t bps = static_cast<std::size_t>((bits + 7) / 8);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels) * bps);
+  std::size_t at = 0;
+  for (std::int64_t i = 0; i < frames; ++i) {
+    for (std::int32_t ch = 0; ch < channels; ++ch) {
+      // A triangle of period 96 + 24 x channel frames spanning half the range.
+      const std::int64_t period = 96 + 24 * ch, phase = i % period;
+      const std::int64_t ramp = phase < period / 2 ? phase : period - phase;
+      const std::int64_t full = std::int64_t{1} << (bits - 1);
+      const auto v = static_cast<std::uint32_t>((ramp * full) / period - full / 4);
+      for (std::size_t b = 0; b < bps; ++b) out[at++] = static_cast<std::uint8_t>(v >> (8 * b));
+    }
+  }
+  return out;
+}
 
 namespace {
 
 constexpr Rational kRate{48000, 1};
+
+// A 16-bit mono source file beside the OMF file: AIFF (big-endian) or WAVE.
+bool WriteSourceFile(const std::string& path, bool wave, std::int64_t frames) {
+  const std::vector<std::uint8_t> tone = DemoTone(16, 1, frames);
+  const auto data = static_cast<std::uint32_t>(tone.size());
+  std::vector<std::uint8_t> h;
+  auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
+  auto n32 = [&](std::uint32_t v, bool be) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * (be ? 3 - i : i))));
+  };
+  auto n16 = [&](std::uint32_t v, bool be) {
+    h.push_back(static_cast<std::uint8_t>(be ? v >> 8 : v));
+    h.push_back(static_cast<std::uint8_t>(be ? v : v >> 8));
+  };
+  std::vector<std::uint8_t> samples = tone;
+  if (wave) {
+    tag("RIFF"), n32(36 + data, false), tag("WAVE"), tag("fmt "), n32(16, false), n16(1, false), n16(1, false);
+    n32(48000, false), n32(96000, false), n16(2, false), n16(16, false), tag("data"), n32(data, false);
+  } else {
+    tag("FORM"), n32(46 + data, true), tag("AIFF"), tag("COMM"), n32(18, true), n16(1, true);
+    n32(static_cast<std::uint32_t>(frames), true), n16(16, true);
+    const std::uint8_t rate48k[10] = {0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0};
+    h.insert(h.end(), rate48k, rate48k + 10);
+    tag("SSND"), n32(8 + data, true), n32(0, true), n32(0, true);
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
+  }
+  h.insert(h.end(), samples.begin(), samples.end());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string Beside(const std::string& path, const char* name) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
 constexpr std::int32_t kUnity = 1 << 29;
 
 struct Point {
@@ -53,15 +114,19 @@ struct Demo {
 
   // A source file described where it lies (reference mode): master and file mob, descriptor,
   // locator, the file mob's empty reference and the master track.
-  UID SourceFile(const char* clipName, const char* channelFile, omfLength_t length) {
+  UID SourceFile(const std::string& omfPath, const char* clipName, const char* channelFile, omfLength_t length) {
     ToolkitObject master = nullptr, fileMob = nullptr, descriptor = nullptr;
+    const bool wave = std::strstr(channelFile, ".wav") != nullptr;
+    const std::string source = Beside(omfPath, channelFile);
+    if (!WriteSourceFile(source, wave, length)) Ok(OM_ERR_BADOPEN);
     Ok(omfmMasterMobNew(file, clipName, &master));
-    Ok(omfmFileMobCreate(file, channelFile, kRate, "AIFC", &fileMob));
+    Ok(omfmFileMobCreate(file, channelFile, kRate, wave ? "WAVE" : "AIFC", &fileMob));
     if (Ok(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor))) {
       Ok(omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, length));
       Ok(omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true));
       CMDropObjectUse(descriptor);
     }
+    Ok(omfmFileMobLinkRawFile(file, fileMob, source.c_str(), static_cast<std::int32_t>(source.size() + 1)));
     Ok(omfmMobAttachMacLocator(file, fileMob, "M-2", channelFile));
     Ok(omfmMobAddEmptyRef(file, fileMob, 1, length, sound, kRate));
     Ok(omfiTrackPutPhysicalNumber(file, Track(fileMob, 1), 1));
@@ -97,6 +162,22 @@ struct Demo {
     UID id{0, 0, 0};
     Ok(omfiMobGetMobID(file, own, &id));
     return id;
+  }
+
+  // Generated audio embedded in the file through a media stream, in blocks as an export copies.
+  void EmbeddedSource(const DemoMedia& m) {
+    ToolkitObject master = nullptr, fileMob = nullptr;
+    ToolkitMedia* media = nullptr;
+    Ok(omfmMasterMobNew(file, m.name, &master));
+    Ok(omfmFileMobCreate(file, m.name, kRate, m.codec, &fileMob));
+    if (!Ok(omfmAudioMediaCreate(file, master, fileMob, kRate, m.bits, m.channels, &media))) return;
+    const std::vector<std::uint8_t> tone = DemoTone(m.bits, m.channels, m.frames);
+    const std::int64_t frameBytes = (m.bits + 7) / 8 * m.channels;
+    for (std::int64_t done = 0; done < m.frames; done += 5040)
+      Ok(omfmWriteDataSamples(media, std::min<std::int64_t>(5040, m.frames - done),
+                              tone.data() + static_cast<std::size_t>(done * frameBytes)));
+    Ok(omfmMediaHandleClose(media));
+    Ok(omfiTrackPutPhysicalNumber(file, Track(master, 1), 1));
   }
 
   ToolkitObject Clip(UID master, omfLength_t length, omfPosition_t start) {
@@ -228,8 +309,9 @@ omfErr_t WriteDemoFile(const std::string& path, std::int16_t byteOrder) {
   d.sound = d.Kind("omfi:data:Sound");
   d.rational = d.Kind("omfi:data:Rational");
 
-  const UID kick = d.SourceFile("Kick", "kick.aif", 96000);
-  const UID snare = d.SourceFile("Snare", "snare.aif", 48000);
+  const UID kick = d.SourceFile(path, "Kick", "kick.aif", 96000);
+  const UID snare = d.SourceFile(path, "Snare", "snare.wav", 48000);
+  for (const DemoMedia& m : kDemoMedia) d.EmbeddedSource(m);
   const UID kickAlt = d.OwnMaster(kick, "Kick (alt)", 96000);
   constexpr omfLength_t kEnd = 215000;
 

@@ -104,6 +104,7 @@ TEST_F(WriteRules, InvalidWritesAreRefused) {
          omfiFillerCreate(file, picture, 10, &f);
          return Add(f);
        }, OM_ERR_DATAKIND_MISMATCH},
+      {"sequence inside itself", [&] { return Add(track->sequence); }, OM_ERR_CYCLIC_REFERENCE},
       {"erasing a referenced object", [&] { return omfsObjectErase(file, sound); }, OM_ERR_OBJECT_REFERENCED},
       {"second track with the same ID",
        [&] {
@@ -250,6 +251,69 @@ TEST_F(WriteRules, TrackHandleOutlivingItsFileIsHarmless) {
   EXPECT_EQ(omfiTrackHandleAddFiller(track, 10), OM_ERR_BAD_SIMPLE_TRACK);
   EXPECT_EQ(omfiTrackHandleClose(track), OM_ERR_NONE);
   track = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string s;
+  for (std::uint8_t b : bytes) s += {kDigits[b >> 4], kDigits[b & 15]};
+  return s;
+}
+
+// A file mob's descriptor has the codec's class and an empty media file's header as its
+// summary; a Macintosh locator marks the media as outside the file; a master track made before
+// the file mob has a track spans what the descriptor describes.
+TEST_F(WriteRules, FileMobsCarryTheirCodecsDescriptor) {
+  struct Case {
+    const char* codec;
+    const char* cls;
+    omfProperty_t summary;
+    const char* header;
+  };
+  const Case cases[] = {
+      {"AIFC", "AIFD", OMFI_AIFD_Summary,
+       "464f524d" "00000042" "41494643" "434f4d4d" "00000026" "0001" "00000000" "0010" "400eac44000000000000"
+       "4e4f4e45" "0e" "4e6f7420436f6d70726573736564" "00" "53534e44" "00000000" "00000000" "00000000"},
+      {"WAVE", "WAVD", OMFI_WAVD_Summary, "524946461c00000057415645666d74201000000001000100" "44ac000088580100" "02001000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    ToolkitObject fileMob = nullptr, descriptor = nullptr, own = nullptr, track = nullptr, clip = nullptr;
+    ASSERT_EQ(omfmFileMobCreate(file, "take.aif", Rational{44100, 1}, c.codec, &fileMob), OM_ERR_NONE);
+    EXPECT_TRUE(omfiMobIsFile(file, fileMob, nullptr));
+    ASSERT_EQ(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor), OM_ERR_NONE);
+    EXPECT_TRUE(omfsObjectIsOfClass(file, descriptor, c.cls, nullptr));
+    std::vector<std::uint8_t> summary(128);
+    std::int32_t n = 0;
+    ASSERT_EQ(omfiDataValueReadBytes(file, descriptor, c.summary, nullptr, 128, &n, summary.data()), OM_ERR_NONE);
+    summary.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(Hex(summary), c.header);
+
+    ASSERT_EQ(omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true), OM_ERR_NONE);
+    ASSERT_EQ(omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, 1234), OM_ERR_NONE);
+    ASSERT_EQ(omfmMobAttachMacLocator(file, fileMob, "M-2", "take.aif"), OM_ERR_NONE);
+    bool isOmfi = true;
+    ASSERT_EQ(omfsGetBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, &isOmfi), OM_ERR_NONE);
+    EXPECT_FALSE(isOmfi);
+    EXPECT_EQ(omfsCountObjRefArrayElems(file, descriptor, OMFI_MDES_Locator), 1);
+
+    ASSERT_EQ(omfmMasterMobNew(file, "", &own), OM_ERR_NONE);
+    ASSERT_EQ(omfmMobAddMasterTrack(file, own, sound, 1, 1, "Master Track", fileMob), OM_ERR_NONE);
+    ASSERT_EQ(omfiMobFindTrackByID(file, own, 1, &track), OM_ERR_NONE);
+    Rational rate{0, 0};
+    omfLength_t length = 0;
+    ASSERT_EQ(omfiTrackReadSegment(file, track, &rate, &clip), OM_ERR_NONE);
+    ASSERT_EQ(omfiComponentReadLength(file, clip, &length), OM_ERR_NONE);
+    EXPECT_EQ(rate.numerator, 44100);
+    EXPECT_EQ(length, 1234);
+    ToolkitObject followed = nullptr;
+    ASSERT_EQ(omfiSourceClipFollowRef(file, clip, &followed), OM_ERR_NONE);
+    EXPECT_EQ(followed, fileMob);
+  }
 }
 
 }  // namespace

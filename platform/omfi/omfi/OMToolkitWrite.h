@@ -8,6 +8,7 @@
 
 enum : omfErr_t {
   OM_ERR_READ_ONLY_FILE = 22,         // a write to a file opened for reading
+  OM_ERR_NOT_RAW_MEDIA = 108,         // a raw file without an AIFF, AIFC or WAVE header
   OM_ERR_PROP_NOT_IN_CLASS = 129,     // the object's class does not define the property
   OM_ERR_BAD_VALUE_SIZE = 131,        // a value of another size than its type has
   OM_ERR_INVALID_TIMECODE = 134,
@@ -46,6 +47,8 @@ struct ToolkitSimpleTrack {
 omfErr_t omfsFileCreateRev2(const char* path, ToolkitFile** file);
 // The same in the given byte order (kByteOrderLittle or kByteOrderBig).
 omfErr_t omfsFileCreateRev2InOrder(const char* path, std::int16_t byteOrder, ToolkitFile** file);
+// Gives up a file being created: its temporary file is removed and `path` keeps whatever it held.
+omfErr_t omfsFileDiscard(ToolkitFile* file);
 bool omfsFileIsWritable(const ToolkitFile* file);
 // Whether a media stream is being written into the file (the media layer says so).
 bool omfsFileHasOpenWriteStream(const ToolkitFile* file);
@@ -104,6 +107,16 @@ omfErr_t omfmMobAddEmptyRef(ToolkitFile* file, ToolkitObject fileMob, std::uint3
 // A Macintosh locator on the file mob's descriptor; the descriptor then says its media is not
 // in an OMF file.
 omfErr_t omfmMobAttachMacLocator(ToolkitFile* file, ToolkitObject fileMob, const char* volume, const char* fileName);
+// Describes the file mob's media by the header of the raw AIFF, AIFC or WAVE file at `path`
+// (`pathSize` bytes at most): sample rate, length, summary; the media is then outside the file.
+// 18 when the file cannot be opened, 108 when it holds no such header, 84 when the file mob's
+// codec is not the file's format.
+omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const char* path, std::int32_t pathSize);
+// The same in two steps: the raw file's header is read (and the file let go, so that it may be
+// deleted at once), then a file mob's descriptor is filled from it. The fill uses the raw
+// handle up, whatever its outcome; the handle answers no other call.
+omfErr_t omfsRawMediaFileOpen(const char* path, std::int32_t pathSize, ToolkitSession* session, ToolkitFile** raw);
+omfErr_t omfmCodecFillDescriptor(ToolkitFile* file, ToolkitObject fileMob, ToolkitFile* raw);
 omfErr_t omfiTrackPutPhysicalNumber(ToolkitFile* file, ToolkitObject track, std::uint32_t number);
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,9 @@ typedef std::int64_t omfPosition_t;
 typedef std::int32_t omfArgIDType_t;
 
 // A stored object of an open file. The same object always gives the same handle value; null is
-// "none". A handle is also a container object (CMDropObjectUse gives a use back).
+// "none". A handle is also a container object (CMDropObjectUse gives a use back). Where a 32-bit
+// value stands for a handle (keys, log lines) it is the object's container ID, which
+// omfsObjectGetContainerID gives.
 typedef CMObject ToolkitObject;
 
 struct ToolkitFile;

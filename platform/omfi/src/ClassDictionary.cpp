@@ -2,6 +2,7 @@
 // gives its private classes.
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include "FileState.h"
 
@@ -22,7 +23,7 @@ constexpr Parent kHierarchy2x[] = {
     {"TIFD", "MDFL"}, {"DIDD", "MDFL"}, {"CDCI", "DIDD"}, {"RGBA", "DIDD"}, {"MDTP", "MDES"}, {"MDFM", "MDES"},
     {"MDAT", "OOBJ"}, {"AIFC", "MDAT"}, {"WAVE", "MDAT"}, {"TIFF", "MDAT"}, {"IDAT", "MDAT"}, {"JPEG", "IDAT"},
     {"LOCR", "OOBJ"}, {"DOSL", "LOCR"}, {"MACL", "LOCR"}, {"UNXL", "LOCR"}, {"WINL", "LOCR"}, {"TXTL", "LOCR"},
-    {"NETL", "LOCR"},
+    {"NETL", "LOCR"}, {"SD2D", "MDFL"},
 };
 
 constexpr Parent kHierarchy1x[] = {
@@ -30,15 +31,23 @@ constexpr Parent kHierarchy1x[] = {
     {"TRKR", "CLIP"}, {"SEQU", "CPNT"}, {"TRKG", "CPNT"}, {"MOBJ", "TRKG"}, {"TRAN", "TRKG"}, {"SLCT", "TRKG"},
     {"WARP", "TRKG"}, {"SPED", "WARP"}, {"MASK", "WARP"}, {"REPT", "WARP"}, {"MDFL", "MDES"}, {"MDTP", "MDES"},
     {"MDFM", "MDES"}, {"MDNG", "MDES"}, {"AIFD", "MDFL"}, {"WAVD", "MDFL"}, {"TIFD", "MDFL"}, {"DIDD", "MDFL"},
-    {"RGBA", "DIDD"}, {"CDCI", "DIDD"}, {"IDAT", "MDAT"}, {"JPEG", "IDAT"},
+    {"RGBA", "DIDD"}, {"CDCI", "DIDD"}, {"IDAT", "MDAT"}, {"JPEG", "IDAT"}, {"SD2D", "MDFL"},
 };
 
+using ParentMap = std::unordered_map<ClassTag, ClassTag>;
+
+ParentMap BuildParents(const Parent* begin, const Parent* end) {
+  ParentMap m;
+  for (const Parent* p = begin; p != end; ++p) m.emplace(MakeTag(p->cls), MakeTag(p->parent));
+  return m;
+}
+
 ClassTag StandardParent(bool v1, ClassTag cls) {
-  const Parent* begin = v1 ? std::begin(kHierarchy1x) : std::begin(kHierarchy2x);
-  const Parent* end = v1 ? std::end(kHierarchy1x) : std::end(kHierarchy2x);
-  for (const Parent* p = begin; p != end; ++p)
-    if (MakeTag(p->cls) == cls) return MakeTag(p->parent);
-  return 0;
+  static const ParentMap k2x = BuildParents(std::begin(kHierarchy2x), std::end(kHierarchy2x));
+  static const ParentMap k1x = BuildParents(std::begin(kHierarchy1x), std::end(kHierarchy1x));
+  const ParentMap& m = v1 ? k1x : k2x;
+  auto it = m.find(cls);
+  return it == m.end() ? 0 : it->second;
 }
 
 constexpr ClassTag kUnreadable = 1;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "FileState.h"
+#include "media/MediaHooks.h"
 
 ClassTag MakeTag(const char* four) {
   ClassTag t = 0;
@@ -127,6 +128,7 @@ omfErr_t Release(ToolkitFile* file, bool finish) {
     auto& open = file->session->state->openFiles;
     open.erase(std::remove(open.begin(), open.end(), file), open.end());
   }
+  ReleaseFileMedia(file, finish);
   const bool closed = !finish || file->container->Close();
   for (ToolkitIterator* it : file->iterators) it->file = nullptr;
   file->magic = 0;

@@ -140,7 +140,7 @@ ToolkitObject DatakindForTrackKind(ToolkitFile* file, std::int32_t trackKind);
 const char* DatakindNameOf(ToolkitFile* file, ToolkitObject datakind);
 
 // Iterators (Iterators.cpp).
-enum class IterKind { kNone, kMobs, kTracks, kSequence, kEffectSlots, kNestSlots, kAlternates, kPoints, kProperties };
+enum class IterKind { kNone, kMobs, kTracks, kSequence, kEffectSlots, kNestSlots, kAlternates, kPoints, kProperties, kLocators };
 struct ToolkitIterator {
   std::uint32_t magic = 0;
   ToolkitFile* file = nullptr;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "FileState.h"
-#include "write/WriteState.h"
+#include "media/MediaHooks.h"
 
 ToolkitSession* omfsActiveSession = nullptr;
 
@@ -40,12 +40,8 @@ omfErr_t omfsSessionStop() {
   omfErr_t result = OM_ERR_NONE;
   // Files still open are released; one still being created is discarded, never half written.
   while (!session->state->openFiles.empty()) {
-    ToolkitFile* open = session->state->openFiles.back();
-    if (open->writer) {
-      DiscardCreatedFile(open);
-      continue;
-    }
-    omfErr_t e = open->container->writable() ? DiscardFile(open) : omfsFileCloseAndFree(open);
+    ToolkitFile* file = session->state->openFiles.back();
+    omfErr_t e = file->container->writable() ? DiscardFile(file) : omfsFileCloseAndFree(file);
     if (e != OM_ERR_NONE && result == OM_ERR_NONE) result = e;
   }
   if (session->mediaCloseHook) session->mediaCloseHook(session);
@@ -61,7 +57,10 @@ omfErr_t omfmJpegTablesInstall(ToolkitSession* session) {
 }
 
 omfErr_t omfmCodecTablesInit(ToolkitSession* session) {
-  return omfsSessionIsValid(session) ? OM_ERR_NONE : OM_ERR_BAD_SESSION;
+  if (!omfsSessionIsValid(session)) return OM_ERR_BAD_SESSION;
+  if (!session->mediaCloseHook) session->mediaCloseHook = omfmCodecTablesRelease;
+  session->mediaReady = true;
+  return OM_ERR_NONE;
 }
 
 omfErr_t omfmInit(ToolkitSession* session) {
@@ -70,5 +69,7 @@ omfErr_t omfmInit(ToolkitSession* session) {
 }
 
 void omfmCodecTablesRelease(ToolkitSession* session) {
-  if (session) session->mediaReady = false;
+  if (!session) return;
+  session->mediaReady = false;
+  ReleaseRawMediaFiles(session);
 }

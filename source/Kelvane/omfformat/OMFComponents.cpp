@@ -236,7 +236,7 @@ void COMFCpnt::LogComponent() {
   char start[19], length[19], end[19];
   if (omfsFormatInteger(m_nStart, 10, sizeof start, start) != OM_ERR_NONE) std::strcpy(start, "*err*");
   if (omfsFormatInteger(m_nLength, 10, sizeof length, length) != OM_ERR_NONE) std::strcpy(length, "*err*");
-  if (omfsFormatInteger(m_nStart + m_nLength, 10, sizeof end, end) != OM_ERR_NONE) std::strcpy(end, "*err*");
+  if (omfsFormatInteger(WrapAdd(m_nStart, m_nLength), 10, sizeof end, end) != OM_ERR_NONE) std::strcpy(end, "*err*");
   LogPrintf(1, 0, "%s @%s for %s until %s %s", m_pszKind, start, length, end, m_bStereo ? "Stereo" : "");
 }
 
@@ -245,7 +245,7 @@ void COMFCpnt::LogComponent() {
 std::int64_t COMFFiller::Read(std::int64_t position, COMFCpnt* previous) {
   m_nReadPosition = position;
   m_nFadeInLength = previous ? previous->GetFadeLength() : 0;
-  m_nStart = position - m_nFadeInLength;
+  m_nStart = WrapSub(position, m_nFadeInLength);
   m_nFadeOutLength = 0;
   m_pszKind = kFillerLabel;
   m_nLength = 0;
@@ -260,11 +260,11 @@ std::int64_t COMFFiller::Read(std::int64_t position, COMFCpnt* previous) {
 std::int64_t COMFFiller::MakeEvent(COMFCpnt* next, CKvOmfEvent**) {
   if (next) m_nFadeOutLength = next->GetFadeLength();
   LogComponent();
-  return m_nStart + m_nLength;
+  return WrapAdd(m_nStart, m_nLength);
 }
 
 std::int64_t COMFFiller::MakeSequenceEvents(COMFCpnt*, CKvOmfEvent**, CKvOmfTrack*, ToolkitObject) {
-  return m_nStart + m_nLength;
+  return WrapAdd(m_nStart, m_nLength);
 }
 
 // --- transition ------------------------------------------------------------------------------
@@ -302,11 +302,11 @@ std::int64_t COMFTransition::MakeEvent(COMFCpnt*, CKvOmfEvent** out) {
     LogPrintf(1, 0, "%s", "Transition Effect:");
     m_pEffect->MakeEvent(nullptr, out);
   }
-  return m_nStart + m_nLength;
+  return WrapAdd(m_nStart, m_nLength);
 }
 
 std::int64_t COMFTransition::MakeSequenceEvents(COMFCpnt*, CKvOmfEvent**, CKvOmfTrack*, ToolkitObject) {
-  return m_nStart + m_nLength;
+  return WrapAdd(m_nStart, m_nLength);
 }
 
 // --- effect ----------------------------------------------------------------------------------
@@ -326,7 +326,7 @@ std::int64_t COMFEffect::Read(std::int64_t position, COMFCpnt* previous) {
   ToolkitFile* file = m_hFile;
   m_nReadPosition = position;
   m_nFadeInLength = previous ? previous->GetFadeLength() : 0;
-  m_nStart = position - m_nFadeInLength;
+  m_nStart = WrapSub(position, m_nFadeInLength);
   m_nFadeOutLength = 0;
   m_bStereo = 0;
   m_pszKind = kEffectLabel;
@@ -371,9 +371,10 @@ std::int64_t COMFEffect::Read(std::int64_t position, COMFCpnt* previous) {
   bool readConstant = false;
   switch (which) {
     case kFxMonoAudioMixdown: {
-      ToolkitObject inputs[kMaxInputs] = {};
+      // One place more than is kept, so that a mixdown of more inputs shows itself.
+      ToolkitObject inputs[kMaxInputs + 1] = {};
       std::int32_t count = 0;
-      omfiDecodeMonoAudioMixdown(file, m_hObject, kMaxInputs, inputs, &count);
+      omfiDecodeMonoAudioMixdown(file, m_hObject, kMaxInputs + 1, inputs, &count);
       if (count > kMaxInputs) {
         LogPrintf(1, 0, "Mixdown inputs beyond %d ignored", kMaxInputs);
         count = kMaxInputs;
@@ -451,5 +452,5 @@ std::int64_t COMFEffect::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
     }
     if (pending) *out = pending;
   }
-  return m_nStart + m_nLength;
+  return WrapAdd(m_nStart, m_nLength);
 }

@@ -8,6 +8,14 @@
 #include "Kelvane/omfformat/OMFComposition.h"
 #include "common/Lists.h"
 
+// Positions and lengths come from the file: sums of them wrap instead of overflowing.
+inline std::int64_t WrapAdd(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+inline std::int64_t WrapSub(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
 class COMFCpnt {
  public:
   COMFCpnt() = default;

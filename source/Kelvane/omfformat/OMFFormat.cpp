@@ -135,14 +135,6 @@ void COMFFormat::Reserved() {}
 
 void COMFFormat::SetTrackList(KvTrackLists*) {}
 
-omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& outputPath, KvTrackLists* trackLists) {
-  (void)trackLists;
-  m_strSessionName = sessionName;
-  m_strExportPath = outputPath;
-  LogPrintf(1, 0, "%s", "OMF writer is not available in this build");
-  return OM_ERR_BADOPEN;
-}
-
 std::int32_t COMFFormat::Unnamed() { return 0; }
 
 std::uint32_t COMFFormat::IsAborted() { return m_bAborted; }

@@ -16,6 +16,8 @@
 class CProgressDlg;
 class COMFFormat;
 class COMFComposition;
+struct COMFExportState;
+struct ToolkitSimpleTrack;
 
 // The effect identifiers the readers recognise, in the order of COMFFormatPrivate::m_hEffectDefs.
 extern const std::string g_strMonoAudioDissolve;
@@ -122,6 +124,14 @@ class COMFFormat : public IMediaFormat {
   virtual std::int32_t Unnamed();
   virtual std::uint32_t IsAborted();
   virtual void SetAborted(std::uint32_t aborted);
+
+  // Writer steps (the export's state lives in m_pExport while Export runs).
+  omfErr_t AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject clip, omfLength_t length);
+  omfErr_t AddClip(ToolkitSimpleTrack* track);
+  omfErr_t AddSourceClip(ToolkitSimpleTrack* track, omfLength_t length);
+  void AddGapFiller(omfLength_t length);
+  omfErr_t DescribeMissingSource(ToolkitFile* file, ToolkitObject fileMob);
+  COMFExportState* m_pExport = nullptr;
 
   CKvOmf* m_pOmf = nullptr;
   RationalU32 m_editRate{30, 1};

@@ -144,8 +144,7 @@ bool COMFFormat::Import(const char* path, const char* assetFolder, IMediaFormat*
     SetRaiseProgress(m_pProgress);
   }
   ToolkitFile* file = state.m_hFile;
-  if (!file) RaiseOmfError(OM_ERR_BAD_FHDL);
-  if (omfsFileIsValid(file)) {
+  if (file && omfsFileIsValid(file)) {
     std::int32_t revision = state.m_nRevision;
     omfsFileGetRevision(file, &revision);
     state.m_nRevision = revision;

@@ -131,7 +131,7 @@ bool Expansion::Test() {
       if (ended) return false;
       continue;
     }
-    return m_first.length <= m_ref.startTime + m_length;
+    return m_first.length <= WrapAdd(m_ref.startTime, m_length);
   }
 }
 
@@ -153,13 +153,14 @@ void Expansion::TakeControlPoints(eventRecord& r, std::int64_t n, bool first) {
   r.gainList.RemoveAll();
   r.panList.RemoveAll();
   const std::int64_t g = m_gainOffset;
+  const std::int64_t limit = WrapAdd(g, n);
   for (auto* node = m_current->m_gainList.head; node; node = node->next) {
     const std::int64_t p = node->item.position;
-    if (p > g + n) break;
-    const bool take = first ? p < n : (p > g && p < g + n);
+    if (p > limit) break;
+    const bool take = first ? p < n : (p > g && p < limit);
     if (take) r.gainList.AddTail(varyValues{static_cast<std::int32_t>(p - g), node->item.value});
   }
-  m_gainOffset += n;
+  m_gainOffset = limit;
 }
 
 void Expansion::LogSegment(std::int32_t containerID, const eventRecord& r) {
@@ -208,13 +209,13 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
   std::int64_t end = 0;
   ToolkitObject firstMob = nullptr;
   if (s < m_first.length) {
-    const std::int64_t seg = std::min(m_first.length - s, m_length);
+    const std::int64_t seg = std::min(WrapSub(m_first.length, s), m_length);
     covered = seg;
-    r.nLength = static_cast<std::int32_t>(Up(seg) - r.nRampUpLength);
-    end = static_cast<std::int64_t>(r.nEditPoint) - r.nRampUpLength + Up(seg);
+    r.nLength = static_cast<std::int32_t>(WrapSub(Up(seg), r.nRampUpLength));
+    end = WrapAdd(static_cast<std::int64_t>(r.nEditPoint) - r.nRampUpLength, Up(seg));
     firstMob = m_first.mob;
     TakeControlPoints(r, Up(seg), true);
-    r.nDatasetOffset = static_cast<std::int32_t>(Up(s) + r.nRampUpLength);
+    r.nDatasetOffset = static_cast<std::int32_t>(WrapAdd(Up(s), r.nRampUpLength));
   } else {
     InnerClip second;
     bool ended = false;
@@ -224,11 +225,11 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
       delete t;  // gives up: the walk's ordinary steps take the clip
       return NestedOutcome::kDeclined;
     }
-    const std::int64_t seg = std::min(second.length - (s - m_first.length), m_length);
+    const std::int64_t seg = std::min(WrapSub(second.length, WrapSub(s, m_first.length)), m_length);
     covered = seg;
     r.nLength = static_cast<std::int32_t>(Up(seg));
-    end = Up(seg) + r.nEditPoint;
-    r.nDatasetOffset = static_cast<std::int32_t>(Up(s - m_first.length));
+    end = WrapAdd(Up(seg), r.nEditPoint);
+    r.nDatasetOffset = static_cast<std::int32_t>(Up(WrapSub(s, m_first.length)));
     firstMob = second.mob;
   }
   SetMediaFields(r, firstMob);
@@ -250,7 +251,7 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
   CKvOmfEvent templateCopy;
   if (templ) templateCopy.CopyFrom(templ);
   for (;;) {
-    const std::int64_t remaining = m_length - covered;
+    const std::int64_t remaining = WrapSub(m_length, covered);
     if (remaining <= 0) break;
     InnerClip inner;
     bool ended = false;
@@ -259,14 +260,14 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
       continue;
     }
     const std::int64_t take = std::min(inner.length, remaining);
-    covered += take;
+    covered = WrapAdd(covered, take);
     auto* e = new CKvOmfEvent(&templateCopy.record);
     eventRecord& er = e->record;
     er.nRampUpLength = 0;
     er.nDatasetOffset = 0;
     er.nLength = static_cast<std::int32_t>(Up(take));
     er.nEditPoint = static_cast<std::int32_t>(end);
-    end += er.nLength;
+    end = WrapAdd(end, er.nLength);
     SetMediaFields(er, inner.mob);
     TakeControlPoints(er, Up(take), false);
     LogSegment(omfsObjectGetContainerID(m_file, inner.clip), er);

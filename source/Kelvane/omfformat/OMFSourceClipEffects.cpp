@@ -92,7 +92,7 @@ void COMFSourceClip::ReadVaryingValue(ToolkitObject value, CMList<varyValues>& l
     end = level;
     std::int64_t position = 0;
     if (gainTime ? time.denominator > 0 : time.denominator != 0)
-      position = static_cast<std::int64_t>(time.numerator) * valueLength / time.denominator;
+      position = static_cast<std::int64_t>(static_cast<__int128>(time.numerator) * valueLength / time.denominator);
     std::int64_t samples =
         EditUnitsToSamplesCeiling(static_cast<std::int32_t>(position), m_pTrack->editRate, sampleRate);
     if (previous) {
@@ -195,9 +195,10 @@ void COMFSourceClip::ReadEffectSlot(ToolkitObject effect) {
     if (format.m_hEffectDefs[i] == m_hEffectDef) which = i;
   switch (which) {
     case kFxMonoAudioMixdown: {
-      ToolkitObject inputs[kMaxInputs] = {};
+      // One place more than is kept, so that a mixdown of more inputs shows itself.
+      ToolkitObject inputs[kMaxInputs + 1] = {};
       std::int32_t count = 0;
-      omfiDecodeMonoAudioMixdown(file, effect, kMaxInputs, inputs, &count);
+      omfiDecodeMonoAudioMixdown(file, effect, kMaxInputs + 1, inputs, &count);
       if (count > kMaxInputs) {
         LogPrintf(1, 0, "Mixdown inputs beyond %d ignored", kMaxInputs);
         count = kMaxInputs;

@@ -39,7 +39,7 @@ std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
     LogPrintf(1, 0, "FadeIn  %d type %d", static_cast<int>(m_nClipFadeInLength), static_cast<int>(m_nClipFadeInType));
   if (m_nClipFadeOutType != 0)
     LogPrintf(1, 0, "FadeOut %d type %d", static_cast<int>(m_nClipFadeOutLength), static_cast<int>(m_nClipFadeOutType));
-  const std::int64_t result = m_nStart + m_nLength;
+  const std::int64_t result = WrapAdd(m_nStart, m_nLength);
   IMediaTrack* destination = m_pTrack->destination;
   if (!destination) return result;
   if (!m_pChannel) {
@@ -56,7 +56,7 @@ std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
     *out = event;
   else
     delete event;
-  return m_nStart + m_nLength;
+  return WrapAdd(m_nStart, m_nLength);
 }
 
 std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** out, CKvOmfTrack* track,
@@ -69,7 +69,7 @@ std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** ou
   if (m_nClipFadeOutType != 0)
     LogPrintf(1, 0, "FadeOut %d type %d", static_cast<int>(m_nClipFadeOutLength), static_cast<int>(m_nClipFadeOutType));
   const std::int64_t L = m_nLength;
-  const std::int64_t result = m_nStart + L;
+  const std::int64_t result = WrapAdd(m_nStart, L);
   if (!m_pTrack->destination || !track) return result;
 
   ToolkitFile* file = m_hFile;
@@ -127,14 +127,14 @@ std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** ou
     if (!first) continue;
     eventRecord& e = first->record;
     e.nDatasetOffset = To32(conv(m_sourceRef.startTime));
-    e.nLength = To32(conv(lenC) - conv(m_sourceRef.startTime));
-    consumed += lenC - m_sourceRef.startTime;
+    e.nLength = To32(WrapSub(conv(lenC), conv(m_sourceRef.startTime)));
+    consumed = WrapAdd(consumed, WrapSub(lenC, m_sourceRef.startTime));
     e.gainList.RemoveAll();
     e.panList.RemoveAll();
     std::int64_t cut = 0;
     const CListNode<varyValues>* looked = nullptr;
     if (m_gainList.head) {
-      cut = conv(lenC - m_sourceRef.startTime);
+      cut = conv(WrapSub(lenC, m_sourceRef.startTime));
       for (auto* node = m_gainList.head; node; node = node->next) {
         looked = node;
         if (node->item.position >= cut) break;
@@ -156,9 +156,9 @@ std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** ou
       }
       lastLength = len2;
       COMFMediaChannel* channel2 = ChannelOf(format, ref2);
-      std::int64_t take = len2 - ref2.startTime;
-      if (take > L - consumed) take = L - consumed;
-      consumed += take;
+      std::int64_t take = WrapSub(len2, ref2.startTime);
+      if (take > WrapSub(L, consumed)) take = WrapSub(L, consumed);
+      consumed = WrapAdd(consumed, take);
       eventRecord& r = piece->record;
       r.nDatasetOffset = To32(conv(ref2.startTime));
       r.nLength = To32(conv(take));
@@ -192,12 +192,12 @@ std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** ou
         track->AddEvent(piece);
         piece = new CKvOmfEvent(&r);
       }
-      cut += pieceSamples;
+      cut = WrapAdd(cut, pieceSamples);
       // The next piece starts where this one ends, whether it was made or not.
       piece->record.nEditPoint = r.nEditPoint + To32(pieceSamples);
       if (consumed >= L) break;
     }
     delete piece;
   }
-  return m_nStart + L;
+  return WrapAdd(m_nStart, L);
 }

@@ -94,7 +94,7 @@ void COMFSourceClip::DescribeAndFollow(ToolkitObject clip, bool withLength, bool
   ToolkitObject mob = nullptr;
   if (omfiSourceClipFollowRef(m_hFile, clip, &mob) == OM_ERR_NONE) m_hSourceMob = mob;
   if (name) *name = ReadMobName(m_hFile, m_hSourceMob);
-  if (addStart) m_nSourceStart += ref.startTime;
+  if (addStart) m_nSourceStart = WrapAdd(m_nSourceStart, ref.startTime);
 }
 
 std::int64_t COMFSourceClip::Read(std::int64_t position, COMFCpnt* previous) {
@@ -102,7 +102,7 @@ std::int64_t COMFSourceClip::Read(std::int64_t position, COMFCpnt* previous) {
   m_nReference = 0;
   m_nReadPosition = position;
   m_nFadeInLength = previous ? previous->GetFadeLength() : 0;
-  m_nStart = position - m_nFadeInLength;
+  m_nStart = WrapSub(position, m_nFadeInLength);
   m_nSourceStart = -1;
   m_nFadeOutLength = 0;
   m_bStereo = 0;

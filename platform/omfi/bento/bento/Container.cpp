@@ -294,7 +294,8 @@ bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t ke
 }
 
 HandleRecord* Container::ObjectHandle(std::uint32_t objectIndex) {
-  auto& slot = m_handles[(std::uint64_t{1} << 32) | objectIndex];
+  if (objectIndex >= m_objectHandles.size()) m_objectHandles.resize(m_toc.objects.size());
+  auto& slot = m_objectHandles[objectIndex];
   if (!slot) slot.reset(new HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0});
   return slot.get();
 }

@@ -146,7 +146,8 @@ class Container {
   std::vector<std::unique_ptr<std::string>> m_definedNames;  // names defined while writing
 
   std::unordered_map<ObjectId, std::vector<std::pair<std::uint32_t, ObjectId>>> m_referenceLists;
-  std::unordered_map<std::uint64_t, std::unique_ptr<HandleRecord>> m_handles;
+  std::vector<std::unique_ptr<HandleRecord>> m_objectHandles;  // by object index
+  std::unordered_map<std::uint64_t, std::unique_ptr<HandleRecord>> m_handles;  // values and bare IDs
 
   // Writing.
   bool m_writable = false;

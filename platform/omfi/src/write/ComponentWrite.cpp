@@ -76,6 +76,7 @@ omfErr_t omfiSequenceAddComponent(ToolkitFile* file, ToolkitObject sequence, Too
   if (omfErr_t e = CheckWrite(file, cpnt); e != OM_ERR_NONE) return e;
   if (!Is(file, sequence, "SEQU")) return 142;
   if (!Is(file, cpnt, "CPNT")) return OM_ERR_BADCLASS;
+  if (cpnt == sequence) return OM_ERR_CYCLIC_REFERENCE;
   ToolkitObject seqKind = nullptr, kind = nullptr;
   omfLength_t seqLength = 0, length = 0;
   if (omfErr_t e = omfiComponentDescribe(file, sequence, &seqKind, &seqLength); e != OM_ERR_NONE) return e;
@@ -272,6 +273,7 @@ omfErr_t omfiNestAddSlot(ToolkitFile* file, ToolkitObject nest, ToolkitObject se
   if (omfErr_t e = CheckWrite(file, nest); e != OM_ERR_NONE) return e;
   if (!Is(file, nest, "NEST")) return 146;
   if (!segment || !Is(file, segment, "SEGM")) return OM_ERR_BADCLASS;
+  if (segment == nest) return OM_ERR_CYCLIC_REFERENCE;
   return AppendReference(file, nest, OMFI_NEST_Slots, segment);
 }
 

@@ -132,14 +132,9 @@ omfErr_t omfsFileCreateRev2(const char* path, ToolkitFile** file) {
   return omfsFileCreateRev2InOrder(path, kByteOrderLittle, file);
 }
 
-void DiscardCreatedFile(ToolkitFile* file) {
-  if (!omfsFileIsValid(file)) return;
-  if (omfsSessionIsValid(file->session)) {
-    auto& open = file->session->state->openFiles;
-    open.erase(std::remove(open.begin(), open.end(), file), open.end());
-  }
-  file->magic = 0;
-  delete file;  // a created container that is not closed removes its temporary file
+omfErr_t omfsFileDiscard(ToolkitFile* file) {
+  if (!omfsFileIsValid(file) || !file->writer) return OM_ERR_BAD_FHDL;
+  return DiscardFile(file);  // a created container that is not closed removes its temporary file
 }
 
 omfErr_t MakeDatakind(ToolkitFile* file, const char* name, ToolkitObject* datakind) {
@@ -172,7 +167,7 @@ omfErr_t RegisterMob(ToolkitFile* file, ToolkitObject mob, bool primary) {
   if (e == OM_ERR_NONE && primary) e = AppendReference(file, file->head, OMFI_HEAD_PrimaryMobs, mob);
   if (e != OM_ERR_NONE) return e;
   file->mobs.push_back({id, mob});
-  file->mobById.emplace(id, mob);
+  file->mobById[id] = mob;  // a lookup finds the mob listed last
   if (primary) file->primaryMobs.insert(mob);
   return OM_ERR_NONE;
 }

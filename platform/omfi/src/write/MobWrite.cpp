@@ -1,9 +1,13 @@
 // Mobs of a created file: compositions, master mobs, file mobs with their descriptors, master
 // tracks, empty references, Macintosh locators and physical track numbers.
-#include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
+#include "RawMediaHeader.h"
 #include "WriteState.h"
+#include "os/os_services.h"
 
 namespace {
 
@@ -16,61 +20,6 @@ omfErr_t NewMob(ToolkitFile* file, const char* cls, const char* name, bool prima
   if (e != OM_ERR_NONE) return e;
   *out = mob;
   return OM_ERR_NONE;
-}
-
-// A sample rate as the 80-bit extended number of an AIFC header.
-void Extended80(double rate, std::uint8_t out[10]) {
-  std::memset(out, 0, 10);
-  if (!(rate > 0) || !std::isfinite(rate)) return;
-  int exponent = 0;
-  const double fraction = std::frexp(rate, &exponent);  // rate = fraction x 2^exponent, fraction in [0.5, 1)
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  const auto biased = static_cast<std::uint16_t>(exponent - 1 + 16383);
-  out[0] = static_cast<std::uint8_t>(biased >> 8);
-  out[1] = static_cast<std::uint8_t>(biased);
-  for (int i = 0; i < 8; ++i) out[2 + i] = static_cast<std::uint8_t>(mantissa >> (56 - 8 * i));
-}
-
-void Big32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
-void Little32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// The header of an empty AIFC file: mono, 16 bits, no sample frames yet.
-std::vector<std::uint8_t> AifcSummary(double rate) {
-  std::vector<std::uint8_t> h(74, 0);
-  std::memcpy(&h[0], "FORM", 4);
-  Big32(&h[4], 66);
-  std::memcpy(&h[8], "AIFCCOMM", 8);
-  Big32(&h[16], 38);
-  h[21] = 1;   // channels
-  h[27] = 16;  // bits per sample
-  Extended80(rate, &h[28]);
-  std::memcpy(&h[38], "NONE", 4);
-  h[42] = 14;
-  std::memcpy(&h[43], "Not Compressed", 14);
-  std::memcpy(&h[58], "SSND", 4);
-  return h;
-}
-
-// The RIFF and format chunk of an empty WAVE file: mono, 16 bits.
-std::vector<std::uint8_t> WaveSummary(double rate) {
-  std::vector<std::uint8_t> h(36, 0);
-  const auto samples = static_cast<std::uint32_t>(std::lround(rate));
-  std::memcpy(&h[0], "RIFF", 4);
-  Little32(&h[4], 28);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  Little32(&h[16], 16);
-  h[20] = 1;  // PCM
-  h[22] = 1;  // channels
-  Little32(&h[24], samples);
-  Little32(&h[28], samples * 2);
-  h[32] = 2;
-  h[34] = 16;
-  return h;
 }
 
 omfErr_t DescriptorOf(ToolkitFile* file, ToolkitObject fileMob, ToolkitObject* descriptor) {
@@ -97,7 +46,8 @@ omfErr_t omfmFileMobCreate(ToolkitFile* file, const char* name, Rational sampleR
   if (sampleRate.numerator <= 0 || sampleRate.denominator <= 0) return OM_ERR_ZERO_DIVIDE;
   const double rate = double(sampleRate.numerator) / sampleRate.denominator;
   ToolkitObject descriptor = nullptr, fileMob = nullptr;
-  const std::vector<std::uint8_t> summary = aifc ? AifcSummary(rate) : WaveSummary(rate);
+  // Until the media is known the summary describes mono 16-bit samples.
+  const std::vector<std::uint8_t> summary = MediaSummary(!aifc, rate, 1, 16);
   // No media yet: the descriptor says so until a stream or a locator tells otherwise.
   omfErr_t e = NewObject(file, aifc ? "AIFD" : "WAVD", &descriptor);
   if (e == OM_ERR_NONE) e = omfsPutStringProp(file, descriptor, OMFI_MDES_KitCodecID, codec);

@@ -65,6 +65,3 @@ omfErr_t AddTrack(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackID, c
                   ToolkitObject segment, ToolkitObject* track);
 // Sets a component's data kind and length.
 omfErr_t PutKindAndLength(ToolkitFile* file, ToolkitObject cpnt, ToolkitObject datakind, omfLength_t length);
-
-// Throws away a created file: its temporary file goes, the target stays as it was.
-void DiscardCreatedFile(ToolkitFile* file);

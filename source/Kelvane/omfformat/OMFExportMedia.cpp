@@ -1,0 +1,427 @@
+// The writer's media pass: one master mob and one file mob per source file, the audio copied
+// into the OMF file (embedding) or described where it lies (reference).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Kelvane/AIFformat.h"
+#include "Kelvane/OmfDllProgressDlg.h"
+#include "Kelvane/omfformat/OMFExportState.h"
+#include "Kelvane/omfformat/OMFWriterMedia.h"
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "os/os_services.h"
+
+namespace {
+
+constexpr std::uint32_t kCopyBufferBytes = 10080;  // whole 16-bit and 24-bit samples
+constexpr std::size_t kFileMobNameChars = 252;
+
+std::uint32_t BytesPerSample(const eventRecord& r) { return (r.nBitsPerSample + 7u) / 8u; }
+
+// The last `limit` bytes of a text, starting on a whole UTF-8 character.
+std::string LastPart(const char* text, std::size_t limit) {
+  std::size_t length = std::strlen(text);
+  if (length <= limit) return text;
+  std::size_t from = length - limit;
+  while (from < length && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+  return std::string(text + from);
+}
+
+std::string FirstPart(const char* text, std::size_t limit) {
+  std::size_t length = std::strlen(text);
+  if (length <= limit) return text;
+  std::size_t keep = limit;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(text, keep);
+}
+
+std::string FileMobName(const eventRecord& r, bool embedding) {
+  if (embedding && r.szChannelFileName[0] == '\0') return FirstPart(r.szClipName, kFileMobNameChars);
+  return LastPart(r.szChannelFileName, kFileMobNameChars);
+}
+
+// The open test: a source that cannot be opened is reported and its objects are made anyway.
+bool OpenTest(COMFExportState& st, const char* path) {
+  FileHandle h = OpenExistingFile(path);
+  if (h != kInvalidFileHandle) {
+    CloseFileChecked(h);
+    return true;
+  }
+  st.Log("Failure opening file:  ", 6);
+  st.Log("\n", 0);
+  st.Log(path, 0);
+  st.Log("\n", 0);
+  st.Warn("Failure opening file:  ", 3500, 0);
+  st.Warn(path, 0, 0);
+  return false;
+}
+
+void PutIsOMFI(ToolkitFile* file, ToolkitObject fileMob, const eventRecord* lengthOf) {
+  ToolkitObject descriptor = nullptr;
+  if (omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor) != OM_ERR_NONE) return;
+  if (lengthOf) omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, lengthOf->nMediaLength);
+  omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true);
+  CMDropObjectUse(descriptor);
+}
+
+void PhysicalTrackOne(ToolkitFile* file, ToolkitObject mob) {
+  ToolkitObject track = nullptr;
+  if (omfiMobFindTrackByID(file, mob, 1, &track) == OM_ERR_NONE && track) omfiTrackPutPhysicalNumber(file, track, 1);
+}
+
+void RecordMasterMob(COMFExportState& st, const UID& id) {
+  st.mediaMap[st.record->szFullPath] = MediaMapText(id);
+  ToolkitObject found = nullptr;
+  omfErr_t code = omfsFindSourceMobByID(st.file, id, &found);
+  if (code != OM_ERR_NONE)
+    LogPrintf(1, 0, "omfsFindSourceMobByID error=%d  [%s]\n", static_cast<int>(code),
+              omfsErrorTextWithDetail(code, omfsFileGetSession(st.file)));
+}
+
+// Samples of a source file, read by sample index into little-endian order.
+class SampleSource {
+ public:
+  virtual ~SampleSource() = default;
+  // False on a read error; `read` 0 at the end of the samples.
+  virtual bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) = 0;
+  // Samples the file holds.
+  virtual std::uint64_t Held() const = 0;
+  virtual void Close() = 0;
+};
+
+class AiffSource : public SampleSource {
+ public:
+  AiffSource(CAIFFormat* aiff, std::int16_t bits) : m_aiff(aiff), m_bits(bits) {}
+  ~AiffSource() override { Close(); }
+  bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
+    *read = 0;
+    if (!m_aiff) return false;
+    if (AifFailed(m_aiff->ReadSamples(count, buffer, index, read))) return false;
+    SwapSampleBytes(buffer, *read * m_aiff->BytesPerSample(), m_bits);
+    return true;
+  }
+  std::uint64_t Held() const override {
+    const std::uint32_t bytes = m_aiff ? m_aiff->BytesPerSample() : 0;
+    return bytes && m_aiff->nDataEnd > m_aiff->nDataOffset ? (m_aiff->nDataEnd - m_aiff->nDataOffset) / bytes : 0;
+  }
+  void Close() override {
+    if (!m_aiff) return;
+    m_aiff->Close();
+    delete m_aiff;
+    m_aiff = nullptr;
+  }
+
+ private:
+  CAIFFormat* m_aiff;
+  std::int16_t m_bits;
+};
+
+// WAVE PCM is little-endian already; its "data" chunk is found by a bounded chunk walk.
+class WaveSource : public SampleSource {
+ public:
+  WaveSource(FileHandle h, std::uint64_t dataOffset, std::uint64_t dataBytes, std::uint32_t bytesPerSample)
+      : m_h(h), m_offset(dataOffset), m_bytes(dataBytes), m_bytesPerSample(bytesPerSample) {}
+  ~WaveSource() override { Close(); }
+
+  static std::unique_ptr<WaveSource> Open(const char* path, std::uint32_t bytesPerSample) {
+    if (bytesPerSample == 0) return nullptr;
+    FileHandle h = OpenExistingFile(path);
+    if (h == kInvalidFileHandle) return nullptr;
+    std::uint64_t size = 0;
+    std::uint8_t header[12];
+    std::uint32_t got = 0;
+    if (!GetOpenFileSize(h, &size) || !ReadFileChecked(h, header, 12, &got) || got != 12 ||
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
+      CloseFileChecked(h);
+      return nullptr;
+    }
+    std::uint64_t position = 12;
+    while (position + 8 <= size) {
+      std::uint8_t chunk[8];
+      if (!SeekFileTo(h, position) || !ReadFileChecked(h, chunk, 8, &got) || got != 8) break;
+      const std::uint64_t length = std::uint64_t{chunk[4]} | std::uint64_t{chunk[5]} << 8 |
+                                   std::uint64_t{chunk[6]} << 16 | std::uint64_t{chunk[7]} << 24;
+      const std::uint64_t body = position + 8;
+      if (std::memcmp(chunk, "data", 4) == 0) {
+        const std::uint64_t bytes = std::min(length, size - body);
+        return std::make_unique<WaveSource>(h, body, bytes, bytesPerSample);
+      }
+      position = body + length + (length & 1);
+    }
+    CloseFileChecked(h);
+    return nullptr;
+  }
+
+  bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
+    *read = 0;
+    if (m_h == kInvalidFileHandle) return false;
+    const std::uint64_t at = std::uint64_t{index} * m_bytesPerSample;
+    if (at >= m_bytes) return true;
+    const std::uint64_t want = std::min<std::uint64_t>(std::uint64_t{count} * m_bytesPerSample, m_bytes - at);
+    std::uint32_t got = 0;
+    if (!SeekFileTo(m_h, m_offset + at) || !ReadFileChecked(m_h, buffer, static_cast<std::uint32_t>(want), &got))
+      return false;
+    *read = got / m_bytesPerSample;
+    return true;
+  }
+  std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
+  void Close() override {
+    if (m_h != kInvalidFileHandle) CloseFileChecked(m_h);
+    m_h = kInvalidFileHandle;
+  }
+
+ private:
+  FileHandle m_h;
+  std::uint64_t m_offset, m_bytes;
+  std::uint32_t m_bytesPerSample;
+};
+
+[[noreturn]] void FatalCopy(COMFExportState& st, const char* line) {
+  st.Log(line, 0);
+  st.Log("\n", 0);
+  st.Log("Fatal Error.", 5);
+  st.Log("\n", 0);
+  throw WriterClosingExit{false};
+}
+
+// Copies the source's samples into the media stream; true when every sample the file holds,
+// up to the event's media length, went in.
+bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media, std::vector<std::uint8_t>& buffer) {
+  const eventRecord& r = *st.record;
+  const std::uint32_t n = r.nMediaLength > 0 ? static_cast<std::uint32_t>(r.nMediaLength) : 0;
+  const std::uint32_t block = kCopyBufferBytes / BytesPerSample(r);
+  if (CProgressDlg* p = st.progress) {
+    p->ProgressStep();
+    p->SetByteCount(0);
+    p->SetTotalBytes(n);
+    p->SetCaptionText("Converting Sound File", 1);
+    p->SetStatusText(r.szFullPath, 0);
+    p->SetAbortEnabled(1);
+    p->SetAbortCallback(&OnExportCancelFromProgress);
+    p->Progress(0);
+    p->ProgressItem(1);
+  }
+  st.AbortCheck();
+  std::uint32_t done = 0;
+  for (;;) {
+    const std::uint32_t count = std::min(block, n - done);
+    if (count == 0) break;
+    std::uint32_t read = 0;
+    if (!source.Read(count, buffer.data(), done, &read)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "*** Fatal Error: reading samples stopped after %u of %u\n",
+                    static_cast<unsigned>(done), static_cast<unsigned>(n));
+      source.Close();
+      FatalCopy(st, line);
+    }
+    if (read == 0) break;
+    if (CProgressDlg* p = st.progress) {
+      p->ProgressItemStep(read);
+      p->Progress(0);
+      p->ProgressItem(0);
+    }
+    done += read;
+    const omfErr_t result = GetWriterMediaCalls().writeDataSamples(media, read, buffer.data());
+    if (result != OM_ERR_NONE) {
+      char line[160];
+      std::snprintf(line, sizeof line, "*** Fatal Error %1d: omfmWriteDataSamples after MYconvWAVtoAIFF %s\n",
+                    static_cast<int>(result), omfsErrorText(result));
+      source.Close();
+      FatalCopy(st, line);
+    }
+    if (read < block) break;
+  }
+  // A copy that stopped short of both the media length and the file's own end lost samples.
+  const std::uint64_t held = source.Held();
+  source.Close();
+  if (done < n && done < held) {
+    char line[128];
+    std::snprintf(line, sizeof line, "*** Fatal Error: only %u of %u samples could be read\n",
+                  static_cast<unsigned>(done), static_cast<unsigned>(n));
+    FatalCopy(st, line);
+  }
+  if (CProgressDlg* p = st.progress) {
+    p->SetByteCount(n);
+    p->Progress(0);
+    p->ProgressItem(0);
+  }
+  return true;
+}
+
+ToolkitObject MakeMasterAndFileMob(COMFExportState& st, const char* codec, bool embedding, ToolkitObject* fileMob) {
+  const eventRecord& r = *st.record;
+  ToolkitObject master = nullptr;
+  st.Check(omfmMasterMobNew(st.file, r.szClipName, &master));
+  st.Check(omfmFileMobCreate(st.file, FileMobName(r, embedding).c_str(), st.sampleRate, codec, fileMob));
+  return master;
+}
+
+void ReferenceSource(COMFExportState& st) {
+  const eventRecord& r = *st.record;
+  const char* path = r.szFullPath;
+  if (!HasEnoughDiskSpace(GetFileSizeByName(path), path)) {
+    st.Log("Insufficient Disk Space!", 3);
+    st.Log("\n", 0);
+    st.Log("Aborting!", 4);
+    st.Log("\n", 0);
+    throw WriterQuickStop{};
+  }
+  ToolkitObject fileMob = nullptr;
+  ToolkitObject master = MakeMasterAndFileMob(st, r.nFileType == 0 ? "WAVE" : "AIFC", false, &fileMob);
+  PutIsOMFI(st.file, fileMob, &r);
+  const WriterMediaCalls& media = GetWriterMediaCalls();
+  FileHandle h = OpenExistingFile(path);
+  if (h != kInvalidFileHandle) {
+    CloseFileChecked(h);
+    const std::int32_t size = static_cast<std::int32_t>(std::strlen(path) + 1);
+    if (media.fileMobLinkRawFile(st.file, fileMob, path, size) == OM_ERR_BADOPEN)
+      media.fileMobLinkRawFile(st.file, fileMob, path, size);
+  } else {
+    OpenTest(st, path);
+    st.owner->DescribeMissingSource(st.file, fileMob);
+  }
+  st.Check(omfmMobAttachMacLocator(st.file, fileMob, "M-2", r.szChannelFileName));
+  omfmMobAddEmptyRef(st.file, fileMob, 1, r.nMediaLength, WriterSoundKind(), st.sampleRate);
+  PhysicalTrackOne(st.file, fileMob);
+  OpenTest(st, path);
+  omfmMobAddMasterTrack(st.file, master, WriterSoundKind(), 1, 1, "Master Track", fileMob);
+  PutIsOMFI(st.file, fileMob, nullptr);
+  PhysicalTrackOne(st.file, master);
+  UID id{0, 0, 0};
+  st.Check(omfiMobGetMobID(st.file, master, &id));
+  RecordMasterMob(st, id);
+  // The event's own record of the master mob follows.
+  st.Check(omfiMobGetMobID(st.file, master, &id));
+  RecordMasterMob(st, id);
+}
+
+void EmbedSource(COMFExportState& st) {
+  const eventRecord& r = *st.record;
+  ToolkitObject fileMob = nullptr;
+  ToolkitObject master = MakeMasterAndFileMob(st, "AIFC", true, &fileMob);
+  st.Check(omfmMobAttachMacLocator(st.file, fileMob, "M-2", r.szChannelFileName));
+  OpenTest(st, r.szFullPath);
+  const WriterMediaCalls& calls = GetWriterMediaCalls();
+  ToolkitMedia* media = nullptr;
+  st.Check(calls.soundMediaCreate(st.file, master, fileMob, st.sampleRate, r.nBitsPerSample, &media));
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.resize(kCopyBufferBytes);
+  } catch (const std::bad_alloc&) {
+    calls.mediaHandleClose(media);
+    st.Fail(OM_ERR_NOMEMORY);
+  }
+  bool complete = false;
+  std::unique_ptr<SampleSource> source;
+  if (r.nFileType == 3) {
+    if (CAIFFormat* aiff = OpenAIFFfile(r.szFullPath)) source = std::make_unique<AiffSource>(aiff, r.nBitsPerSample);
+  } else if (r.nFileType == 0) {
+    source = WaveSource::Open(r.szFullPath, BytesPerSample(r));
+  }
+  try {
+    if (source) complete = CopySamples(st, *source, media, buffer);
+  } catch (...) {
+    calls.mediaHandleClose(media);
+    throw;
+  }
+  source.reset();
+  buffer.clear();
+  st.Check(calls.mediaHandleClose(media));
+  PhysicalTrackOne(st.file, master);
+  if (complete) st.omf->embeddedSourcePaths.emplace_back(r.szFullPath);
+  UID id{0, 0, 0};
+  if (!omfsFileIsValid(st.file) || !master) st.Fail(OM_ERR_BAD_FHDL);
+  st.Check(omfsGetUIDProp(st.file, master, OMFI_MOBJ_MobID, &id));
+  RecordMasterMob(st, id);
+}
+
+}  // namespace
+
+omfErr_t COMFFormat::DescribeMissingSource(ToolkitFile* file, ToolkitObject fileMob) {
+  const eventRecord& r = *m_pExport->record;
+  const std::uint32_t now = static_cast<std::uint32_t>(os::CurrentTimeSeconds());
+  const std::uint32_t ticks = static_cast<std::uint32_t>(static_cast<std::uint64_t>(os::CurrentTimeSeconds()) * 60 / 1000);
+  char name[32];
+  std::snprintf(name, sizeof name, "%x.%x.aif", static_cast<unsigned>(now), static_cast<unsigned>(ticks));
+  const std::string path = m_pOmf->strMediaFolder + name;
+  mediaMetrics metrics;
+  metrics.nSamples = r.nFileSamples > 0 ? static_cast<std::uint32_t>(r.nFileSamples) : 0;
+  metrics.nSampleRate = m_pOmf->nSampleRate;
+  metrics.nBitsPerSample = r.nBitsPerSample;
+  metrics.nBytesPerSample = static_cast<std::uint16_t>((r.nBitsPerSample + 7) / 8);
+  metrics.nChannels = 1;
+  if (CAIFFormat* header = CreateAIFFfile(path.c_str(), &metrics)) {
+    header->Close();
+    delete header;
+  }
+  const WriterMediaCalls& media = GetWriterMediaCalls();
+  const std::int32_t size = static_cast<std::int32_t>(path.size() + 1);
+  auto attempt = [&]() {
+    ToolkitFile* raw = nullptr;
+    omfErr_t code = media.rawMediaFileOpen(path.c_str(), size, omfsFileGetSession(file), &raw);
+    if (code == OM_ERR_NONE) code = media.codecFillDescriptor(file, fileMob, raw);
+    return code;
+  };
+  omfErr_t code = attempt();
+  if (code == OM_ERR_BADOPEN) code = attempt();
+  DeleteFile(path.c_str());
+  return code;
+}
+
+void WriteMediaObjects(COMFExportState& st, KvTrackLists* lists) {
+  const bool embedding = st.omf->bEmbedMedia == 1;
+  if (CProgressDlg* p = st.progress) {
+    p->SetItemCount(0);
+    p->SetByteCount(0);
+    p->SetTotalItems(st.omf->nTrackCount);
+    p->SetTotalBytes(st.eventCount);
+  }
+  if (embedding)
+    st.PrepareProgress("Making Media Objects Encapsulating Audio", 4, nullptr, 0);
+  else
+    st.PrepareProgress("Making Media Object References", 5, nullptr, 0);
+  if (CProgressDlg* p = st.progress) p->SetTotalBytes(st.eventCount);
+  st.AbortCheck();
+  for (auto* l = lists->head; l; l = l->next) {
+    st.materialEnd = 0;
+    if (!l->item) continue;
+    for (auto* t = l->item->head; t; t = t->next) {
+      if (CProgressDlg* p = st.progress) {
+        p->ProgressItemStep(1);
+        p->Progress(0);
+        p->ProgressItem(0);
+        p->SetCaptionText("Extracting Sound Data", 3);
+      }
+      if (!t->item) continue;
+      for (auto* e = t->item->eventList.head; e; e = e->next) {
+        if (!e->item) continue;
+        eventRecord& r = e->item->record;
+        st.record = &r;
+        st.EventProgress(false);
+        st.AbortCheck();
+        omfErr_t status = OM_ERR_NONE;
+        omfiDatakindFindByName(st.file, "omfi:data:Picture", &st.pictureKind, &status);
+        omfiDatakindFindByName(st.file, "omfi:data:PictureWithMatte", &st.pictureWithMatteKind, &status);
+        omfiDatakindFindByName(st.file, kSoundKind, &st.soundKind, &status);
+        const std::uint32_t start = static_cast<std::uint32_t>(r.nEditPoint) - static_cast<std::uint32_t>(r.nRampUpLength) +
+                                    static_cast<std::uint32_t>(r.nRampUpHalfLength);
+        const std::uint32_t span = static_cast<std::uint32_t>(r.nRampDownLength) -
+                                   static_cast<std::uint32_t>(r.nRampDownHalfLength) + static_cast<std::uint32_t>(r.nLength) -
+                                   static_cast<std::uint32_t>(r.nRampUpHalfLength) + static_cast<std::uint32_t>(r.nRampUpLength);
+        st.materialEnd = std::max(st.materialEnd, start + span);
+        auto known = st.mediaMap.find(r.szFullPath);
+        if (known != st.mediaMap.end() && !known->second.empty()) continue;
+        OpenTest(st, r.szFullPath);
+        if (embedding)
+          EmbedSource(st);
+        else
+          ReferenceSource(st);
+        st.AbortCheck();
+      }
+    }
+  }
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "WriterFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The lines of the listing from the one that holds `from` up to (not including) the next line
+// at the same indentation or less.
+Lines Block(const Lines& lines, const std::string& from) {
+  Lines block;
+  std::size_t indent = std::string::npos;
+  for (const std::string& l : lines) {
+    const std::size_t lead = l.find_first_not_of(' ');
+    if (indent == std::string::npos) {
+      if (l.find(from) != std::string::npos) {
+        indent = lead;
+        block.push_back(l);
+      }
+    } else if (lead <= indent) {
+      break;
+    } else {
+      block.push_back(l);
+    }
+  }
+  return block;
+}
+
+// The component lines (those starting with "@") directly in a track's sequence.
+Lines Components(const Lines& lines, const std::string& trackLine) {
+  Lines found;
+  for (const std::string& l : Block(lines, trackLine))
+    if (l.rfind("      @", 0) == 0) found.push_back(l.substr(6, l.find(" datakind") - 6));
+  return found;
+}
+
+// Channels after the first of a clip name no source file of their own: their file mobs are
+// described from a header-only placeholder that is gone again, so the listing finds no media
+// for exactly those (the file mobs without a name).
+void ExpectErrorsOnlyForPlaceholders(const Lines& lines) {
+  std::size_t errors = 0;
+  std::string fileMob;
+  for (const std::string& l : lines) {
+    if (l.rfind("mob ", 0) == 0) fileMob = l;
+    if (l.find("!error") == std::string::npos) continue;
+    ++errors;
+    EXPECT_NE(fileMob.find("kind=FILE name=\"\""), std::string::npos) << fileMob;
+    EXPECT_NE(l.find("No media found for this mob"), std::string::npos) << l;
+  }
+  EXPECT_EQ(lines.back(), "end errors=" + std::to_string(errors));
+}
+
+TEST(WriterSession, MonoAndStereoTracksReferenced) {
+  WriterRun run;
+  refhost::ExportSessionModel spec =
+      Session({run.Source(1, "kick.wav", 96000), run.Source(2, "pad.aif", 96000, 16, 2)},
+              {AudioTrack("Track 3", 1, {Clip(1, 1, 0, 48000), Clip(2, 1, 96000, 48000, 1000)}),
+               AudioTrack("Pad", 2, {Clip(3, 2, 48000, 96000)})});
+  spec.startOffset = 480000;  // ten seconds
+  refhost::RunOutcome outcome = run.Run(spec);
+  ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
+  EXPECT_TRUE(outcome.exportFiles && outcome.exportFiles->omfWritten);
+  const Lines lines = run.ListingLines();
+  ASSERT_FALSE(lines.empty());
+  ExpectErrorsOnlyForPlaceholders(lines);
+  EXPECT_EQ(lines.back(), "end errors=1");
+  EXPECT_EQ(Matching(lines, "ident 1 ").at(0),
+            "ident 1 company=\"Velmora Products LLC.\" product=\"Ostrand Soundloom Quillane OMF Converter\" "
+            "version=0.0.100.0/2 platform=\"Pc\" productID=551 byteorder=II");
+  EXPECT_EQ(Matching(lines, "mobs: ").at(0), "mobs: total=8 comp=1 master=4 file=3 tape=0 film=0 other=0 primary=5");
+  EXPECT_EQ(Matching(lines, "kind=COMP").at(0), "mob M1 kind=COMP name=\"Mix\" primary=1 slots=4 tracks=4");
+  // 144000 samples of material at 25 frames per second; the start offset is the timecode start.
+  EXPECT_EQ(Matching(lines, "TCCP").at(0), "    TCCP len=75 start=250 drop=0 fps=25");
+  // Tracks in order from ID 2, numbered from the name when it is "Track n".
+  EXPECT_EQ(Matching(lines, "datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000"),
+            (Lines{"  track 2 name=\"Track 3\" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000 phys=3",
+                   "  track 3 name=\"Pad_L\" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000 phys=2",
+                   "  track 4 name=\"Pad_R\" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000 phys=3"}));
+  EXPECT_EQ(Components(lines, "name=\"Track 3\""),
+            (Lines{"@0 NEST len=48000", "@48000 FILL len=48000", "@96000 NEST len=48000"}));
+  EXPECT_EQ(Components(lines, "name=\"Pad_L\""), (Lines{"@0 FILL len=48000", "@48000 NEST len=96000"}));
+  // One file mob per source, described by its own codec; the second clip of kick.wav has a
+  // master mob of its own on the same file mob, starting 1000 samples in.
+  EXPECT_EQ(Matching(lines, "descriptor class=WAVD").size(), 1u);
+  EXPECT_EQ(Matching(lines, "locator class=MACL path=\"kick.wav\"").size(), 1u);
+  EXPECT_EQ(Matching(lines, "media track=1 present=0 codec=WAVE rate=48000/1 bits=16 channels=1 samples=96000").size(), 1u);
+  EXPECT_EQ(Matching(lines, "locator class=MACL path=\"pad.aif\"").size(), 1u);
+  EXPECT_EQ(Block(lines, "name=\"clip 1\"").at(2), Block(lines, "name=\"clip 2\"").at(2));
+  EXPECT_EQ(Matching(Block(lines, "name=\"Track 3\""), "SCLP").at(1),
+            "        slot 1: SCLP len=48000 datakind=omfi:data:Sound ref=M3 track=1 start=1000");
+  EXPECT_TRUE(run.Logged("Exiting OMF Export."));
+  EXPECT_TRUE(outcome.host->AllAuditsClean());
+}
+
+TEST(WriterSession, FadesDissolvesAndOverlaps) {
+  WriterRun run;
+  refhost::ClipModel a = Clip(1, 1, 48000, 48000);
+  a.fadeIn = refhost::FadeModel{0, 1000};
+  a.fadeOut = refhost::FadeModel{47000, 48000};
+  refhost::ClipModel b = Clip(2, 1, 95000, 48000);  // cross-fades with a over 1000 samples
+  b.fadeIn = refhost::FadeModel{0, 1000};
+  refhost::ClipModel c = Clip(3, 1, 138000, 10000);  // overlaps b by 5000 samples, no fades
+  refhost::ClipModel short_ = Clip(4, 1, 0, 20000);
+  short_.fadeOut = refhost::FadeModel{19100, 20000};  // 900 samples: below half a frame, no dissolve
+  refhost::TrackModel fades = AudioTrack("Fades", 3, {a, b, c});
+  refhost::TrackModel next = AudioTrack("Next", 3, {short_});
+  refhost::RunOutcome outcome = run.Run(Session({run.Source(1, "kick.wav", 96000)}, {fades, next}));
+  ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
+  const Lines lines = run.ListingLines();
+  // No pan and unity gains: clips with a fade-in go in bare after their dissolve (a clip's length
+  // takes in its fades; a transition overlaps its neighbours).
+  EXPECT_EQ(Components(lines, "name=\"Fades_2\""),
+            (Lines{"@0 FILL len=49000", "@48000 TRAN len=1000", "@49000 SCLP len=48000", "@95000 TRAN len=1000",
+                   "@96000 SCLP len=48000", "@143000 FILL len=5000"}));
+  EXPECT_EQ(Matching(Block(lines, "name=\"Fades_2\""), "TRAN len=1000").size(), 2u);
+  EXPECT_EQ(Matching(lines, "TRAN len=1000 datakind=omfi:data:Sound cut=500").size(), 6u);
+  EXPECT_EQ(Matching(lines, "effect=omfi:effect:SimpleMonoAudioDissolve").size(), 6u);
+  // The overlapping clip went (in a gain nest, as every clip without a fade-in) to a track of its own, right after its track's ID.
+  EXPECT_EQ(Matching(lines, "name=\"Fades_1_Overlap\"").at(0).substr(0, 10), "  track 3 ");
+  EXPECT_EQ(Components(lines, "name=\"Fades_1_Overlap\""), (Lines{"@0 FILL len=138000", "@138000 NEST len=10000"}));
+  EXPECT_EQ(Matching(lines, "name=\"Fades_2\"").at(0).substr(0, 10), "  track 4 ");
+  EXPECT_EQ(Components(lines, "name=\"Next_2\""), (Lines{"@0 NEST len=20000", "@20000 FILL len=128000"}));
+  ExpectErrorsOnlyForPlaceholders(lines);
+}
+
+}  // namespace
+
+namespace {
+
+refhost::ComponentModel Panner(float value) {
+  refhost::ComponentModel p;
+  p.componentId = "Soundloom.StereoPanner";
+  p.displayName = "StereoPanner";
+  p.parameters.push_back({std::string("Pan"), value, std::nullopt});
+  return p;
+}
+
+TEST(WriterSession, GainLevelsEnvelopesAndPan) {
+  WriterRun run;
+  refhost::ClipModel loud = Clip(1, 1, 0, 96000);
+  refhost::ComponentModel gain;
+  gain.parameters.push_back({std::string("volume"), 0.0f,
+                             std::vector<refhost::KeyframeModel>{{0.0f, 0}, {-6.0206f, 48000}, {0.0f, 96000}}});
+  loud.gainComponent = gain;
+  refhost::TrackModel dialog = AudioTrack("Dlg", 2, {loud});
+  dialog.panner = Panner(60.0f);
+  refhost::RunOutcome outcome = run.Run(Session({run.Source(1, "dlg.wav", 96000, 16, 2)}, {dialog}));
+  ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
+  const Lines lines = run.ListingLines();
+  for (const char* channel : {"name=\"Dlg_L\"", "name=\"Dlg_R\""}) {
+    const Lines track = Block(lines, channel);
+    // The envelope: its first point at 0, the points within the clip, and the closing point.
+    const Lines envelope = Block(track, "arg 2: VVAL len=96000 datakind=omfi:data:Rational interp=linear points=4");
+    ASSERT_EQ(envelope.size(), 5u) << channel;
+    const char* points[] = {"time=0/96000 hint=0 datakind=omfi:data:Rational value=536870912/536870912",
+                            "time=48000/96000 hint=0 datakind=omfi:data:Rational value=268435456/536870912",
+                            "time=96000/96000 hint=0 datakind=omfi:data:Rational value=536870912/536870912",
+                            "time=96000/96000 hint=0 datakind=omfi:data:Rational value=536870912/536870912"};
+    for (int i = 0; i < 4; ++i) EXPECT_NE(envelope[i + 1].find(points[i]), std::string::npos) << envelope[i + 1];
+    // The pan effect is the gain effect's second input; its point at 0 is the constant.
+    EXPECT_EQ(Matching(track, "effect=omfi:effect:MonoAudioPan").size(), 1u);
+    EXPECT_EQ(Matching(track, "points=1").size(), 1u);
+  }
+  const Lines left = Block(lines, "name=\"Dlg_L\""), right = Block(lines, "name=\"Dlg_R\"");
+  EXPECT_EQ(Matching(left, "CVAL len=96000 datakind=omfi:data:Rational value=0/32768").size(), 1u);
+  EXPECT_EQ(Matching(right, "CVAL len=96000 datakind=omfi:data:Rational value=32768/32768").size(), 1u);
+  // Balance 0.8 leaves the right channel at unity and takes the left one to 0.4.
+  EXPECT_EQ(Matching(right, "arg 1: CVAL len=96000 datakind=omfi:data:Rational value=536870912/536870912").size(), 1u);
+  const std::string level = Matching(left, "arg 1: CVAL len=96000 datakind=omfi:data:Rational value=").back();
+  const double numerator = std::stod(level.substr(level.find("value=") + 6));
+  EXPECT_NEAR(numerator / 536870912.0, 0.4, 1e-6);
+}
+
+}  // namespace
