@@ -9,12 +9,10 @@
 
 #include "Kelvane/KVPrivate.h"
 #include "Kelvane/omfformat/OMFFormat.h"
-#include "SampleMediaReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace fs = std::filesystem;
   static const fs::path root = fs::temp_directory_path() / ("omfimport-fuzz-" + std::to_string(::getpid()));
-  static SampleMediaReader reader;
   fs::create_directories(root / "assets");
   const fs::path omf = root / "input.omf";
   {

@@ -102,9 +102,9 @@ std::vector<fs::path> AiffFiles(const std::string& folder) {
 
 class EmbeddedSample : public ::testing::TestWithParam<const char*> {};
 
+// Through the toolkit's own media layer.
 TEST_P(EmbeddedSample, ConvertsEveryEmbeddedTrackIntoTheAssetFolderAndTheClipsPlayIt) {
   if (!SamplesPresent()) GTEST_SKIP() << "sample folder " << OMF_SAMPLES_DIR << " is absent";
-  SampleMediaReader reader;
   TempDir assets;
   PluginImport run(Sample(std::string(GetParam()) + ".omf"), assets.path());
   EXPECT_EQ(run.outcome.conversionResult, 0);
@@ -127,9 +127,8 @@ TEST_P(EmbeddedSample, ConvertsEveryEmbeddedTrackIntoTheAssetFolderAndTheClipsPl
       converted.insert(sum);
     }
   }
-  // Stereo file mobs give one file per mob ID, which holds the channel of the later track.
+  // Stereo file mobs give one file per mob ID.
   EXPECT_GE(converted.size() * 2, listed.size());
-  EXPECT_EQ(reader.opens, reader.closes);
 
   // Every asset the clips use is one of the converted files.
   for (const refhost::MediaAssetObject* asset : run.session().mediaAssets) {

@@ -108,10 +108,11 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
     ToolkitObject descriptor = nullptr;
     Check(MediaAccess().MobReadDescriptor(file, sourceMob, &descriptor));
 
-    COMFMediaChannel* channel = nullptr;
+    // Owned here until it joins the list: a raise on the way must not lose it.
+    std::unique_ptr<COMFMediaChannel> channel;
     std::string path1;
     if (!descriptor) {
-      channel = new COMFMediaChannel();
+      channel = std::make_unique<COMFMediaChannel>();
     } else {
       const media::DescriptorFacts facts = media::ReadDescriptorFacts(file, descriptor);
       const std::uint32_t bits = facts.bitsPerSample ? facts.bitsPerSample : 16;
@@ -119,10 +120,10 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
       if (facts.haveRate && facts.sampleRate.denominator == 1)
         m_sampleRate = {static_cast<std::uint32_t>(facts.sampleRate.numerator), 1};
       if (IsOfClass(file, descriptor, "WAVD")) {
-        auto* wave = new CWAVMediaChannel();
+        auto wave = std::make_unique<CWAVMediaChannel>();
         wave->m_editRate = {0, 1};
         wave->m_sampleRate = {0, 1};
-        channel = wave;
+        channel = std::move(wave);
         std::vector<Locator> locators = ReadLocators(file, sourceMob, 3);
         if (!locators.empty()) {
           path1 = locators[0].path;
@@ -146,8 +147,11 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
         ApplyWaveMetrics(*channel, facts, bits);
       } else if (IsOfClass(file, descriptor, "SD2D") || IsOfClass(file, descriptor, "AIFD")) {
         const bool sd2 = IsOfClass(file, descriptor, "SD2D");
-        COMFMediaChannel* external = sd2 ? static_cast<COMFMediaChannel*>(new CSDIIMediaChannel())
-                                         : static_cast<COMFMediaChannel*>(new CAIFMediaChannel());
+        std::unique_ptr<COMFMediaChannel> external;
+        if (sd2)
+          external = std::make_unique<CSDIIMediaChannel>();
+        else
+          external = std::make_unique<CAIFMediaChannel>();
         if (!sd2) {
           external->m_editRate = {0, 1};
           external->m_sampleRate = {0, 1};
@@ -164,16 +168,15 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
         const std::int32_t mediaData = CountMediaData(file);
         LogPrintf(1, 0, "%s", external->m_strMediaFile.c_str());
         if (!locators.empty() && mediaData <= 0) {
-          channel = external;
+          channel = std::move(external);
           if (sd2) ApplyWaveMetrics(*channel, facts, bits);
         } else {
           // The file holds its media: the descriptor describes embedded audio.
-          delete external;
-          channel = new COMFMediaChannel();
+          channel = std::make_unique<COMFMediaChannel>();
           ApplyRate(*channel, facts);
         }
       } else {
-        channel = new COMFMediaChannel();
+        channel = std::make_unique<COMFMediaChannel>();
         ApplyRate(*channel, facts);
       }
       if (channel->m_nLength == 0) channel->m_nLength = facts.length;
@@ -234,7 +237,6 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
       }
       if (!appendNow) {
         // Nothing to hear behind this track: the channel is dropped, not kept half-made.
-        delete channel;
         return last;
       }
       if (!channel->m_hMedia) channel->m_hMedia = m_hMedia;
@@ -254,14 +256,14 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
       (void)code;
       channel->m_bSkipConversion = 1;
     }
-    m_channels.push_back(channel);
+    last = channel.get();
+    m_channels.push_back(channel.release());
     ++m_nChannels;
-    last = channel;
 
     if (!sequenceIter) break;
     UID id{};
     Check(omfiMobGetMobID(file, sourceMob, &id));
-    m_pPrivate->m_recordsByMobID[MobIDText(id)].m_pChannel = channel;
+    m_pPrivate->m_recordsByMobID[MobIDText(id)].m_pChannel = last;
     ToolkitSearchCriteria none = NoCriteria();
     omfPosition_t position = 0;
     ToolkitObject cpnt = nullptr;

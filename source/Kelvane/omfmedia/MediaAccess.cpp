@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "omfi/OMMedia.h"
 #include "omfi/OMStandardNames.h"
 
 namespace {
@@ -12,40 +13,78 @@ bool Is1x(ToolkitFile* file) {
   return revision != kOmfRev2x;
 }
 
-// The toolkit's media access. Descriptors and locators are plain objects that the read side
-// reaches through properties; the sample streams wait for the toolkit's media reader.
+// The toolkit's media layer.
 class ToolkitMediaAccess : public IMediaAccess {
  public:
-  // Every track of a mob carries one channel of audio (stereo media are two tracks).
-  omfErr_t MobCountChannels(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackID, ToolkitObject,
+  omfErr_t MobCountChannels(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackID, ToolkitObject soundKind,
                             std::int16_t* count) override {
-    ToolkitObject track = nullptr;
-    omfErr_t code = omfiMobFindTrackByID(file, mob, trackID, &track);
+    std::int32_t channels = *count;
+    omfErr_t code = omfmMobCountChannels(file, mob, trackID, soundKind, &channels);
+    if (code == OM_ERR_NONE) *count = static_cast<std::int16_t>(channels);
+    return code;
+  }
+  omfErr_t MediaOpenForTrack(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID,
+                             ToolkitMedia** media) override {
+    return omfmMediaOpenForTrack(file, masterMob, trackID, media);
+  }
+  omfErr_t MobFollowChain(ToolkitFile* file, ToolkitObject masterMob, std::uint32_t trackID, ToolkitObject* resolvedMob,
+                          std::uint32_t* resolvedTrackID) override {
+    return omfmMobFollowChain(file, masterMob, trackID, kSearchByMobKind, nullptr, resolvedMob, resolvedTrackID);
+  }
+  omfErr_t MediaOpenFromFileMob(ToolkitFile* file, ToolkitObject fileMob, std::uint32_t trackID,
+                                ToolkitMedia** media) override {
+    return omfmMediaOpenFromFileMob(file, fileMob, trackID, media);
+  }
+  omfErr_t MediaOpenByKind(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackID, ToolkitObject datakind,
+                           std::int16_t openParameter, ToolkitMedia** media) override {
+    return omfmMediaOpenByKind(file, mob, trackID, datakind, openParameter, media);
+  }
+  omfErr_t MediaDescribeAudio(ToolkitMedia* media, Rational* sampleRate, std::uint32_t* bitsPerSample,
+                              std::int16_t* channels) override {
+    std::int32_t bits = 0;
+    std::int32_t count = 0;
+    omfErr_t code = omfmMediaDescribeAudio(media, sampleRate, &bits, &count);
+    if (code == OM_ERR_NONE) {
+      *bitsPerSample = static_cast<std::uint32_t>(bits);
+      *channels = static_cast<std::int16_t>(count);
+    }
+    return code;
+  }
+  omfErr_t MediaCountSamples(ToolkitMedia* media, std::int64_t* count) override {
+    omfLength_t frames = 0;
+    omfErr_t code = omfmMediaCountSamples(media, &frames);
+    if (code == OM_ERR_NONE) *count = frames;
+    return code;
+  }
+  omfErr_t MediaFetchSamples(ToolkitMedia* media, std::uint32_t count, std::uint32_t bytes, void* buffer,
+                             std::uint32_t* bytesRead) override {
+    std::int64_t read = 0;
+    omfErr_t code = omfmMediaFetchSamples(media, count, bytes, buffer, &read);
+    if (code == OM_ERR_NONE) *bytesRead = static_cast<std::uint32_t>(read);
+    return code;
+  }
+  omfErr_t MediaHandleClose(ToolkitMedia* media) override { return omfmMediaHandleClose(media); }
+  omfErr_t MobReadDescriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descriptor) override {
+    return omfmMobReadDescriptor(file, mob, descriptor);
+  }
+  std::int32_t MobCountLocators(ToolkitFile* file, ToolkitObject mob) override {
+    std::int32_t count = 0;
+    return omfmMobCountLocators(file, mob, &count) == OM_ERR_NONE ? count : 0;
+  }
+  omfErr_t LocatorDescribe(ToolkitFile* file, ToolkitObject mob, std::int32_t index, char kind[5],
+                           std::string* path) override {
+    ToolkitIterator* iter = nullptr;
+    omfErr_t code = omfiIterCreate(file, &iter);
     if (code != OM_ERR_NONE) return code;
-    *count = 1;
-    return OM_ERR_NONE;
+    ToolkitObject locator = nullptr;
+    for (std::int32_t i = 0; i <= index && code == OM_ERR_NONE; ++i) code = omfmMobWalkLocators(iter, mob, &locator);
+    omfiIterDestroy(iter);
+    if (code != OM_ERR_NONE) return code;
+    char text[4096] = {};
+    code = omfmLocatorDescribe(file, locator, kind, sizeof text, text);
+    if (code == OM_ERR_NONE) *path = text;
+    return code;
   }
-  omfErr_t MediaOpenForTrack(ToolkitFile*, ToolkitObject, std::uint32_t, ToolkitMedia**) override {
-    return kMediaLayerMissing;
-  }
-  omfErr_t MobFollowChain(ToolkitFile*, ToolkitObject, std::uint32_t, ToolkitObject*, std::uint32_t*) override {
-    return kMediaLayerMissing;
-  }
-  omfErr_t MediaOpenFromFileMob(ToolkitFile*, ToolkitObject, std::uint32_t, ToolkitMedia**) override {
-    return kMediaLayerMissing;
-  }
-  omfErr_t MediaOpenByKind(ToolkitFile*, ToolkitObject, std::uint32_t, ToolkitObject, std::int16_t,
-                           ToolkitMedia**) override {
-    return kMediaLayerMissing;
-  }
-  omfErr_t MediaDescribeAudio(ToolkitMedia*, Rational*, std::uint32_t*, std::int16_t*) override {
-    return kMediaLayerMissing;
-  }
-  omfErr_t MediaCountSamples(ToolkitMedia*, std::int64_t*) override { return kMediaLayerMissing; }
-  omfErr_t MediaFetchSamples(ToolkitMedia*, std::uint32_t, std::uint32_t, void*, std::uint32_t*) override {
-    return kMediaLayerMissing;
-  }
-  omfErr_t MediaHandleClose(ToolkitMedia*) override { return kMediaLayerMissing; }
 };
 
 ToolkitMediaAccess g_toolkitAccess;

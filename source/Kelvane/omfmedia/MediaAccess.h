@@ -1,6 +1,5 @@
 // The media calls of the toolkit that the media engine makes, gathered behind one interface so
-// that the engine does not depend on how (or whether yet) the toolkit reads embedded media, and so
-// that tests can stand in a media layer of their own. Results follow the toolkit's rules: 0 is
+// that tests can stand in a media layer of their own (damaged streams, odd depths). Results follow the toolkit's rules: 0 is
 // success and outputs are written only on success.
 #pragma once
 
@@ -46,7 +45,7 @@ IMediaAccess& MediaAccess();
 // Installs a stand-in; null goes back to the toolkit's. Not owned.
 void SetMediaAccess(IMediaAccess* access);
 
-// The code the toolkit's media access answers while the toolkit has no media reader.
+// What a stand-in answers for a call it does not serve.
 inline constexpr omfErr_t kMediaLayerMissing = OM_ERR_BADOPEN;
 
 // One open media stream, shared by the channels of one master-mob track. It is closed exactly
