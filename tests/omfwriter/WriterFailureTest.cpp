@@ -29,10 +29,11 @@ TEST(WriterFailure, EarlyExitsLeaveNoFileAndKeepTheEarlierOne) {
       {"failed toolkit call", [](refhost::ExportSessionModel& s) { s.embedMedia = true; },
        [] { g_media = std::make_unique<FakeMedia>(); g_media->failCreate = true; }, [] { g_media.reset(); },
        "OMF_FAILURE 84 (clip 1)"},
-      // The host answers stop from the caption of the check pass, or of the media pass on.
-      {"cancel while checking", [](refhost::ExportSessionModel& s) { s.progress.stopFromCall = 3; }, {}, {},
+      // The host answers stop from its report of the reel pass, or of the composition on (the
+      // media objects are in the file by then).
+      {"cancel in the reel pass", [](refhost::ExportSessionModel& s) { s.progress.stopFromCall = 3; }, {}, {},
        "Exiting OMF Export."},
-      {"cancel while making media objects", [](refhost::ExportSessionModel& s) { s.progress.stopFromCall = 5; }, {}, {},
+      {"cancel in the composition", [](refhost::ExportSessionModel& s) { s.progress.stopFromCall = 5; }, {}, {},
        "Exiting OMF Export."},
       {"no disk space", [](refhost::ExportSessionModel&) {},
        [] { os::SetFreeBytesQuery([](const std::string&, std::uint64_t* free) { return *free = 1000, true; }); },
