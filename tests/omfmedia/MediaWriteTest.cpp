@@ -333,3 +333,64 @@ TEST(MediaWrite, StreamsRefuseWrongUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file mob whose media lies in another OMF file (IsOMFI true, a locator naming that file)
+// reads it from there; the other file is held only while a stream needs it.
+TEST(MediaWrite, MediaInAnotherOmfFileIsReadThroughItsLocator) {
+  TempDir dir;
+  const std::string composition = dir.File("uses.omf"), holder = dir.File("holds.omf");
+  const std::vector<std::uint8_t> samples = Samples(3000, 1, 16);
+  ToolkitObject sound = nullptr;
+  omfErr_t status = 0;
+  UID id{0, 0, 0};
+  {  // The composition's file mob: a locator to the other file, no media of its own.
+    ASSERT_EQ(omfsSessionStart(), 0);
+    ToolkitFile* file = nullptr;
+    ToolkitObject master = nullptr, fileMob = nullptr, desc = nullptr;
+    ASSERT_EQ(omfsFileCreateRev2(composition.c_str(), &file), 0);
+    ASSERT_EQ(omfiDatakindFindByName(file, "omfi:data:Sound", &sound, &status), 0);
+    ASSERT_EQ(omfmFileMobCreate(file, "F", Rational{48000, 1}, "WAVE", &fileMob), 0);
+    ASSERT_EQ(omfiMobGetMobID(file, fileMob, &id), 0);
+    ASSERT_EQ(omfmMobAttachLocator(file, fileMob, "UNXL", "holds.omf"), 0);
+    ASSERT_EQ(omfmMobReadDescriptor(file, fileMob, &desc), 0);
+    ASSERT_EQ(omfsPutBooleanProp(file, desc, OMFI_MDFL_IsOMFI, true), 0);
+    ASSERT_EQ(omfmMobAddEmptyRef(file, fileMob, 1, 3000, sound, Rational{48000, 1}), 0);
+    ASSERT_EQ(omfmMasterMobNew(file, "M", &master), 0);
+    ASSERT_EQ(omfmMobAddMasterTrack(file, master, sound, 1, 1, "", fileMob), 0);
+    ASSERT_EQ(omfsFileCloseAndFree(file), 0);
+    omfsSessionStop();
+  }
+  {  // The other file: a file mob of the same ID with the media.
+    ASSERT_EQ(omfsSessionStart(), 0);
+    ToolkitFile* file = nullptr;
+    ToolkitObject fileMob = nullptr;
+    ToolkitMedia* media = nullptr;
+    ASSERT_EQ(omfsFileCreateRev2(holder.c_str(), &file), 0);
+    ASSERT_EQ(omfmFileMobCreate(file, "F", Rational{48000, 1}, "WAVE", &fileMob), 0);
+    ASSERT_EQ(omfsPutUIDProp(file, fileMob, OMFI_MOBJ_MobID, id), 0);
+    ASSERT_EQ(omfmSoundMediaCreate(file, nullptr, fileMob, Rational{48000, 1}, 16, &media), 0);
+    ASSERT_EQ(omfmWriteDataSamples(media, 3000, samples.data()), 0);
+    ASSERT_EQ(omfmMediaHandleClose(media), 0);
+    ASSERT_EQ(omfsFileCloseAndFree(file), 0);
+    omfsSessionStop();
+  }
+
+  {
+    OpenedFile f(composition);
+    ASSERT_EQ(f.openResult(), 0);
+    ToolkitMedia *m = nullptr, *open = nullptr;
+    ASSERT_EQ(omfmMediaOpenForTrack(f.file(), f.Mob("M", kMasterMob), 1, &m), 0);
+    EXPECT_TRUE(FetchAll(m, 1000) == samples);
+    // One stream closed, one left open: the session's stop releases it and the other file.
+    ASSERT_EQ(omfmMediaOpenForTrack(f.file(), f.Mob("M", kMasterMob), 1, &open), 0);
+    ASSERT_EQ(omfmMediaHandleClose(m), 0);
+  }
+  EXPECT_EQ(std::remove(holder.c_str()), 0);
+  OpenedFile again(composition);
+  ToolkitMedia* gone = nullptr;
+  EXPECT_EQ(omfmMediaOpenForTrack(again.file(), again.Mob("M", kMasterMob), 1, &gone), OM_ERR_MEDIA_NOT_FOUND);
+}
+
+}  // namespace

@@ -91,6 +91,33 @@ TEST(WriterSession, MonoAndStereoTracksReferenced) {
             "        slot 1: SCLP len=48000 datakind=omfi:data:Sound ref=M3 track=1 start=1000");
   EXPECT_TRUE(run.Logged("Exiting OMF Export."));
   EXPECT_TRUE(outcome.host->AllAuditsClean());
+  // The right channel's placeholder source is reported at each open test and leaves nothing behind.
+  const std::string log = run.LogText();
+  std::size_t reports = 0;
+  for (std::size_t at = log.find("Failure opening file:"); at != std::string::npos; at = log.find("Failure opening file:", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 3u);
+  EXPECT_EQ(run.FolderNames(), (Lines{"kick.wav", "out.omf", "pad.aif"}));
+}
+
+TEST(WriterSession, DropFrameTimecodeAndShortSourceMedia) {
+  WriterRun run;
+  // The clip wants 10 samples more than its source holds: reported with its cut-in (30 frames
+  // of 29.97 drop-frame), and still laid.
+  refhost::ExportSessionModel spec =
+      Session({run.Source(1, "short.wav", 9990)}, {AudioTrack("A", 1, {Clip(1, 1, 48048, 10000)})});
+  spec.timeFormat.frameRate = 30;
+  spec.timeFormat.ntsc = true;
+  spec.timeFormat.dropFrame = true;
+  refhost::RunOutcome outcome = run.Run(spec);
+  ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
+  const Lines lines = run.ListingLines();
+  EXPECT_EQ(Matching(lines, "TCCP").at(0), "    TCCP len=36 start=0 drop=1 fps=30");
+  EXPECT_EQ(Matching(lines, "editrate=30000/1001").size(), 1u);
+  EXPECT_EQ(Components(lines, "name=\"A\""), (Lines{"@0 FILL len=48048", "@48048 NEST len=10000"}));
+  for (const char* line : {"That means we need 10000 samples in the source file.", "The media length is 9990 samples.",
+                           "00;00;01;00"})
+    EXPECT_TRUE(run.Logged(line)) << line;
 }
 
 TEST(WriterSession, FadesDissolvesAndOverlaps) {

@@ -1,5 +1,8 @@
-// The toolkit's media layer: audio media of file mobs (embedded AIFC and WAVE data objects, or
-// raw AIFC/AIFF and WAVE files named by locators), descriptors and locators.
+// The toolkit's media layer: audio media of file mobs, descriptors and locators. A file mob's
+// media is the AIFC or WAVE data object of its mob ID in the file; else, locator by locator, a
+// raw AIFC/AIFF or WAVE file, or (when the descriptor says IsOMFI) the data object of that mob ID
+// in another OMF file, which the stream then keeps open. Relative locator paths are taken
+// beside the OMF file.
 //
 // Samples cross this interface as little-endian PCM in memory, packed (3 bytes for 24 bits);
 // the AIFC codec turns them from and to the big-endian order of its data, the WAVE codec keeps

@@ -11,6 +11,7 @@
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/omfformat/OMFExportState.h"
 #include "Kelvane/omfformat/OMFWriterMedia.h"
+#include "Kelvane/omfformat/WaveData.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "os/os_services.h"
@@ -131,27 +132,13 @@ class WaveSource : public SampleSource {
     if (bytesPerSample == 0) return nullptr;
     FileHandle h = OpenExistingFile(path);
     if (h == kInvalidFileHandle) return nullptr;
-    std::uint64_t size = 0;
-    std::uint8_t header[12];
-    std::uint32_t got = 0;
-    if (!GetOpenFileSize(h, &size) || !ReadFileChecked(h, header, 12, &got) || got != 12 ||
-        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
-      CloseFileChecked(h);
-      return nullptr;
-    }
-    std::uint64_t position = 12;
-    while (position + 8 <= size) {
-      std::uint8_t chunk[8];
-      if (!SeekFileTo(h, position) || !ReadFileChecked(h, chunk, 8, &got) || got != 8) break;
-      const std::uint64_t length = std::uint64_t{chunk[4]} | std::uint64_t{chunk[5]} << 8 |
-                                   std::uint64_t{chunk[6]} << 16 | std::uint64_t{chunk[7]} << 24;
-      const std::uint64_t body = position + 8;
-      if (std::memcmp(chunk, "data", 4) == 0) {
-        const std::uint64_t bytes = std::min(length, size - body);
-        return std::make_unique<WaveSource>(h, body, bytes, bytesPerSample);
-      }
-      position = body + length + (length & 1);
-    }
+    std::uint64_t size = 0, offset = 0, bytes = 0;
+    const WaveByteReader read = [h](std::uint64_t at, void* data, std::size_t count) {
+      std::uint32_t got = 0;
+      return SeekFileTo(h, at) && ReadFileChecked(h, data, static_cast<std::uint32_t>(count), &got) && got == count;
+    };
+    if (GetOpenFileSize(h, &size) && FindWaveData(read, size, &offset, &bytes))
+      return std::make_unique<WaveSource>(h, offset, bytes, bytesPerSample);
     CloseFileChecked(h);
     return nullptr;
   }

@@ -135,8 +135,8 @@ omfErr_t Descriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descrip
   return omfsGetObjRefProp(file, mob, file->v1() ? OMFI_MOBJ_PhysicalMedia : OMFI_SMOB_MediaDescription, descriptor);
 }
 
-std::unique_ptr<bento::ByteSource> OpenLocatedFile(ToolkitFile* file, const std::string& path) {
-  if (path.empty()) return nullptr;
+std::string LocatedPath(ToolkitFile* file, const std::string& path) {
+  if (path.empty()) return std::string();
   const std::string folder = FolderOf(file->c().name());
   std::vector<std::string> tries;
   if (!Absolute(path) && !folder.empty()) tries.push_back(folder + path);
@@ -147,10 +147,14 @@ std::unique_ptr<bento::ByteSource> OpenLocatedFile(ToolkitFile* file, const std:
   for (const std::string& name : tries) {
     // Only plain files: a locator naming a pipe or a device must not make a read wait forever.
     std::uint64_t size = 0;
-    if (!os::FileSizeByName(name, &size)) continue;
-    if (auto bytes = bento::OpenFileForRead(name)) return bytes;
+    if (os::FileSizeByName(name, &size)) return name;
   }
-  return nullptr;
+  return std::string();
+}
+
+std::unique_ptr<bento::ByteSource> OpenLocatedFile(ToolkitFile* file, const std::string& path) {
+  const std::string name = LocatedPath(file, path);
+  return name.empty() ? nullptr : bento::OpenFileForRead(name);
 }
 
 }  // namespace media

@@ -15,6 +15,11 @@ struct Located {
   AudioLayout layout;
   std::uint32_t value = bento::kNone;
   std::unique_ptr<bento::ByteSource> raw;
+  ToolkitFile* external = nullptr;  // owned: closed when the lookup fails or the handle closes
+
+  ~Located() {
+    if (external) omfsFileCloseAndFree(external);
+  }
 };
 
 omfErr_t FromValue(ToolkitFile* file, std::uint32_t value, Located* out) {
@@ -32,29 +37,64 @@ omfErr_t FromValue(ToolkitFile* file, std::uint32_t value, Located* out) {
   return OM_ERR_NONE;
 }
 
-omfErr_t FromRawFile(ToolkitFile* file, ToolkitObject descriptor, Located* out) {
-  ToolkitIterator* it = nullptr;
-  if (omfErr_t e = omfiIterCreate(file, &it); e != OM_ERR_NONE) return e;
+// The media data of the mob ID in another OMF file, which stays open for the stream. Only that
+// file's own media data counts: its locators are not followed further.
+omfErr_t FromOmfFile(ToolkitFile* file, const UID& id, const std::string& path, Located* out) {
+  const std::string name = LocatedPath(file, path);
+  if (name.empty() || name == file->c().name()) return OM_ERR_MEDIA_NOT_FOUND;
+  ToolkitFile* other = nullptr;
+  if (omfsFileOpenForRead(name.c_str(), file->session, &other) != OM_ERR_NONE) return OM_ERR_MEDIA_NOT_FOUND;
+  // The stream owns the file; the session does not close it behind the stream's back.
+  auto& open = other->session->state->openFiles;
+  open.erase(std::remove(open.begin(), open.end(), other), open.end());
+  out->external = other;
+  ToolkitObject data = FindMediaData(other, id);
+  std::uint32_t value = bento::kNone;
+  omfErr_t e = data ? MediaDataValue(other, data, &value) : OM_ERR_MEDIA_NOT_FOUND;
+  if (e == OM_ERR_NONE) e = FromValue(other, value, out);
+  if (e != OM_ERR_NONE) {
+    omfsFileCloseAndFree(other);
+    out->external = nullptr;
+  }
+  return e;
+}
+
+// A file mob's media outside this file: the files its locators name, in order: raw audio files,
+// or OMF files holding the media when the descriptor says it lies in one.
+omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor, Located* out) {
+  bool omfi = false;
+  if (omfsGetBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, &omfi) != OM_ERR_NONE) omfi = false;
   omfErr_t result = OM_ERR_MEDIA_NOT_FOUND;
-  ToolkitObject locator = nullptr;
-  for (std::int32_t i = 1; i <= omfsCountObjRefArrayElems(file, descriptor, OMFI_MDES_Locator); ++i) {
+  const std::int32_t count = omfsCountObjRefArrayElems(file, descriptor, OMFI_MDES_Locator);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    ToolkitObject locator = nullptr;
     if (omfsGetObjRefArrayElem(file, descriptor, OMFI_MDES_Locator, i, &locator) != OM_ERR_NONE) continue;
     char kind[5], path[4096];
     if (omfmLocatorDescribe(file, locator, kind, sizeof path, path) != OM_ERR_NONE) continue;
     if (std::strcmp(kind, "TXTL") == 0) continue;  // words for a person, not a path
     auto bytes = OpenLocatedFile(file, path);
     if (!bytes) continue;
+    // Writers set IsOMFI on raw files too: what the file holds decides.
+    char magic[4] = {};
+    const bool audio = bytes->ReadExactly(0, magic, 4) &&
+                       (std::memcmp(magic, "FORM", 4) == 0 || std::memcmp(magic, "RIFF", 4) == 0);
+    if (!audio) {
+      bytes.reset();
+      if (omfi && FromOmfFile(file, id, path, out) == OM_ERR_NONE) return OM_ERR_NONE;
+      if (!omfi) result = OM_ERR_CODEC_INVALID;  // a file, but not audio
+      continue;
+    }
     bento::ByteSource* source = bytes.get();
     const ReadExact read = [source](std::uint64_t offset, void* data, std::size_t n) {
       return source->ReadExactly(offset, data, n);
     };
+    // The first locator whose file reads as audio wins; otherwise the last one's fault is told.
     result = ParseAudioHeader(read, source->Size(), false, &out->layout);
     if (result == OM_ERR_NONE) {
       out->raw = std::move(bytes);
       break;
     }
   }
-  omfiIterDestroy(it);
   return result;
 }
 
@@ -70,7 +110,7 @@ omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out) {
   }
   ToolkitObject descriptor = nullptr;
   if (Descriptor(file, fileMob, &descriptor) != OM_ERR_NONE) return OM_ERR_MEDIA_NOT_FOUND;
-  return FromRawFile(file, descriptor, out);
+  return FromLocators(file, id, descriptor, out);
 }
 
 namespace {
@@ -103,6 +143,8 @@ omfErr_t OpenFileMobMedia(ToolkitFile* file, ToolkitObject fileMob, ToolkitMedia
   h->frames = frames;
   h->value = found.value;
   h->raw = std::move(found.raw);
+  h->external = found.external;
+  found.external = nullptr;
   *media = h;
   return OM_ERR_NONE;
 }
@@ -124,7 +166,7 @@ omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out) {
   const auto bytes = static_cast<std::size_t>(static_cast<std::uint64_t>(frames) * frameBytes);
   std::size_t got = 0;
   const bool ok = h->raw ? h->raw->ReadAt(at, out, bytes, &got)
-                         : h->file->c().ReadValue(h->value, at, out, bytes, &got, &h->cursor);
+                         : (h->external ? h->external : h->file)->c().ReadValue(h->value, at, out, bytes, &got, &h->cursor);
   if (!ok) return OM_ERR_BENTO_PROBLEM;
   if (got != bytes) return OM_ERR_MEDIA_TRUNCATED;
   if (h->layout.bigEndianSamples) SwapSamples(out, bytes, h->layout.BytesPerSample());
@@ -267,5 +309,7 @@ omfErr_t omfmMediaHandleClose(ToolkitMedia* media) {
   if (h->writing) result = media::FinishWrite(h);
   h->raw.reset();
   h->write.reset();
+  if (h->external) omfsFileCloseAndFree(h->external);
+  h->external = nullptr;
   return result;
 }

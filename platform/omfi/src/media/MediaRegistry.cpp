@@ -12,7 +12,7 @@ namespace media {
 namespace {
 
 // Handles are checked against this set before use, so a stale or foreign pointer is refused
-// instead of followed.
+// instead of followed. The toolkit runs on one thread.
 std::unordered_set<ToolkitMedia*>& Live() {
   static std::unordered_set<ToolkitMedia*> live;
   return live;
@@ -56,9 +56,14 @@ void ReleaseFileMedia(ToolkitFile* file, bool finishWrites) {
   // Streams still being written are finished first, while the container can take their data.
   for (auto& h : it->second->handles)
     if (finishWrites && h->open && h->writing) omfmMediaHandleClose(h.get());
+  // Other OMF files that open streams hold are closed with them; `files` may change meanwhile.
+  std::vector<ToolkitFile*> external;
   for (auto& h : it->second->handles) {
     media::Live().erase(h.get());
     h->magic = 0;
+    if (h->external) external.push_back(h->external);
+    h->external = nullptr;
   }
   files.erase(it);
+  for (ToolkitFile* other : external) omfsFileCloseAndFree(other);
 }

@@ -24,7 +24,9 @@ struct ToolkitMedia {
   omfLength_t position = 0;
   std::uint32_t closes = 0;
 
-  // Reading: sample data inside a container value, or in a raw file of its own.
+  // Reading: sample data inside a container value (of this file, or of another OMF file that a
+  // locator names, which the handle then keeps open), or in a raw file of its own.
+  ToolkitFile* external = nullptr;
   std::uint32_t value = bento::kNone;
   bento::ValueCursor cursor;
   std::unique_ptr<bento::ByteSource> raw;
@@ -65,5 +67,8 @@ omfErr_t ResolveFileMob(ToolkitFile* file, ToolkitObject mob, std::uint32_t trac
 omfErr_t Descriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descriptor);
 // A raw audio file named by a locator path, resolved against the folder of the OMF file.
 std::unique_ptr<bento::ByteSource> OpenLocatedFile(ToolkitFile* file, const std::string& path);
+// The plain file a locator path names (empty when none): tried beside the OMF file, as given,
+// and by its last part beside the OMF file.
+std::string LocatedPath(ToolkitFile* file, const std::string& path);
 
 }  // namespace media
