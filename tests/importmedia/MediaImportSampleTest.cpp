@@ -304,3 +304,54 @@ TEST(EmbeddedMedia, AStreamOfZeroBitSamplesConvertsNothingAndWarnsWithThePath) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace {
+
+// Files of this process may not grow past a limit while the import runs: the writes of the
+// converted samples fail as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    signal(SIGXFSZ, m_handler);
+  }
+
+ private:
+  rlimit m_saved{};
+  void (*m_handler)(int) = nullptr;
+};
+
+TEST(EmbeddedMedia, AFailedWriteEndsTheConversionWithFailureAndLeavesNoFile) {
+  if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
+  TempDir assets;
+  LogCapture log;
+  refhost::ImportDocument doc;
+  doc.path = Sample("Complx2x.omf");
+  doc.session.assetFolder = assets.path();
+  refhost::RunOutcome outcome;
+  {
+    FileSizeLimit limit(30000);
+    outcome = refhost::RunImportDocument(doc, SessionInterface);
+  }
+  std::set<std::int32_t> numbers;
+  for (const auto& m : outcome.host->context().messages()) numbers.insert(m.number);
+  EXPECT_TRUE(numbers.count(3503));
+  EXPECT_TRUE(numbers.count(3502));
+  EXPECT_NE(log.LogText().find("WriteSamples failed"), std::string::npos);
+  EXPECT_TRUE(AiffFiles(assets.path()).empty());
+  EXPECT_TRUE(outcome.host->AllAuditsClean());
+}
+
+}  // namespace
+#endif

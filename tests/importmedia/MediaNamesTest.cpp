@@ -90,3 +90,39 @@ TEST(RateVote, TheMostCountedKnownRateWinsAndTiesGoToTheEarlierRate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaveLocators, TheLongestPathUnlessAShortDosNameHasAUnixLocatorBesideIt) {
+  auto L = [](const char* kind, const char* path) {
+    Locator l;
+    std::strcpy(l.kind, kind);
+    l.path = path;
+    return l;
+  };
+  struct Case {
+    std::vector<Locator> locators;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{L("UNXL", "/a/take.wav")}, "/a/take.wav"},
+      {{L("DOSL", "C:\\AUDIO\\LONGTA~1.WAV"), L("UNXL", "/a/t.wav")}, "/a/t.wav"},
+      {{L("DOSL", "C:\\A\\B~1.WAV"), L("UNXL", "/Volumes/audio/long take.wav")}, "/Volumes/audio/long take.wav"},
+      {{L("DOSL", "C:\\AUDIO\\LONGTAKE.WAV"), L("UNXL", "/a/t.wav")}, "C:\\AUDIO\\LONGTAKE.WAV"},
+      {{L("DOSL", "C:\\AUDIO\\LONGTA~1.WAV"), L("MACL", "x"), L("UNXL", "/u.wav")}, "/u.wav"},
+      {{L("MACL", "a"), L("WINL", "C:\\b.wav"), L("UNXL", "/longest/c.wav")}, "/longest/c.wav"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseWaveLocatorPath(c.locators), c.chosen);
+}
+
+TEST(MediaObject, MoreThan127ChannelsAreRefused) {
+  COMFMediaObject object(nullptr, 0, TimecodeValue{});
+  for (int i = 0; i < 128; ++i) ASSERT_NE(object.AddChannel(nullptr, nullptr, i & 1), nullptr);
+  EXPECT_EQ(object.GetNumChannels(), 128u);
+  EXPECT_EQ(object.m_channels[1]->GetFlag(), 1);
+  EXPECT_THROW(object.AddChannel(nullptr, nullptr, 0), int);
+  EXPECT_EQ(object.GetNumChannels(), 128u);
+}
+
+}  // namespace

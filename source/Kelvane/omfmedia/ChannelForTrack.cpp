@@ -17,11 +17,6 @@ constexpr const char* kEncapsulatedWave =
     "We do not support Encapsulated WAV files. Export the source project again as separate audio files and then "
     "re-import.";
 
-struct Locator {
-  char kind[5] = {};
-  std::string path;
-};
-
 std::vector<Locator> ReadLocators(ToolkitFile* file, ToolkitObject mob, std::int32_t wanted) {
   IMediaAccess& access = MediaAccess();
   std::int32_t count = access.MobCountLocators(file, mob);
@@ -63,6 +58,19 @@ void ApplyWaveMetrics(COMFMediaChannel& c, const media::DescriptorFacts& d, std:
 }
 
 }  // namespace
+
+std::string ChooseWaveLocatorPath(const std::vector<Locator>& locators) {
+  if (locators.empty()) return {};
+  std::string path = locators[0].path;
+  for (std::size_t i = 1; i < locators.size() && i < 3; ++i)
+    if (locators[i].path.size() > path.size()) path = locators[i].path;
+  // Short DOS names hide the real one: a Unix locator's path says it better.
+  if (std::strcmp(locators[0].kind, "DOSL") == 0 && path.find('~') != std::string::npos) {
+    if (locators.size() > 2 && std::strcmp(locators[2].kind, "UNXL") == 0) path = locators[2].path;
+    if (locators.size() > 1 && std::strcmp(locators[1].kind, "UNXL") == 0) path = locators[1].path;
+  }
+  return path;
+}
 
 CProgressDlg* COMFMediaObject::OwnerProgress() const {
   return m_pPrivate && m_pPrivate->m_pOwner ? m_pPrivate->m_pOwner->m_pProgress : nullptr;
@@ -126,14 +134,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
         channel = std::move(wave);
         std::vector<Locator> locators = ReadLocators(file, sourceMob, 3);
         if (!locators.empty()) {
-          path1 = locators[0].path;
-          for (std::size_t i = 1; i < locators.size(); ++i)
-            if (locators[i].path.size() > path1.size()) path1 = locators[i].path;
-          // Short DOS names hide the real one: a Unix locator's path says it better.
-          if (std::strcmp(locators[0].kind, "DOSL") == 0 && path1.find('~') != std::string::npos) {
-            if (locators.size() > 2 && std::strcmp(locators[2].kind, "UNXL") == 0) path1 = locators[2].path;
-            if (locators.size() > 1 && std::strcmp(locators[1].kind, "UNXL") == 0) path1 = locators[1].path;
-          }
+          path1 = ChooseWaveLocatorPath(locators);
           const std::string fileName = FileNameOf(path1);
           channel->m_strMediaFile = fileName;
           channel->m_strLocatorPath = path1;

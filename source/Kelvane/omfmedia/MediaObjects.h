@@ -155,6 +155,15 @@ class COMFMediaObject : public IMediaObject {
   std::uint32_t m_nStatus = 0;
 };
 
+// One locator of a source mob's descriptor.
+struct Locator {
+  char kind[5] = {};
+  std::string path;
+};
+// The path of a WAVE file among up to three locators: the longest, unless the first is a DOS
+// locator whose path is a short name with '~' and a Unix locator follows.
+std::string ChooseWaveLocatorPath(const std::vector<Locator>& locators);
+
 // The five rates that the votes count, in counting order; 48000 wins ties.
 class RateVote {
  public:
