@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Kelvane/KVPrivate.h"
@@ -11,12 +13,19 @@
 
 namespace {
 
-const std::string& InputPath() {
-  static const std::string path = [] {
-    char name[64];
-    std::snprintf(name, sizeof name, "/tmp/fuzz-omfread-%p.omf", static_cast<const void*>(&name));
-    return std::string(name);
+// A folder of this process's own for the input and whatever the media pass converts; it is
+// emptied after every input.
+const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/fuzz-omfread-XXXXXX";
+    const char* made = mkdtemp(name);
+    return std::string(made ? made : "/tmp") + "/";
   }();
+  return folder;
+}
+
+const std::string& InputPath() {
+  static const std::string path = ScratchFolder() + "input.omf";
   return path;
 }
 
@@ -33,11 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     COMFFormat reader;
     if (reader.OpenForImport(path.c_str()) == 0) {
       RegisterStandInMedia(*reader.m_pPrivate, 1u << 20);
-      reader.Import(path.c_str(), "/tmp/", &destination, "/tmp/", "/tmp/");
+      const std::string& folder = ScratchFolder();
+      reader.Import(path.c_str(), folder.c_str(), &destination, folder.c_str(), folder.c_str());
     }
   } catch (int) {
     // A toolkit failure outside the readers' own catches: the driver's catch takes it.
   }
-  std::remove(path.c_str());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder(), ec))
+    std::filesystem::remove(entry.path(), ec);
   return 0;
 }
