@@ -200,7 +200,9 @@ omfErr_t omfiSourceClipFollowRef(ToolkitFile* file, ToolkitObject clip, ToolkitO
   SourceRef r;
   if (!mob) return OM_ERR_NULL_PARAM;
   if (omfErr_t e = omfiSourceClipReadRef(file, clip, &r); e != OM_ERR_NONE) return e;
-  if ((r.sourceID.prefix | r.sourceID.major | r.sourceID.minor) == 0) return OM_ERR_TRAVERSAL_NOT_POSS;
+  // A null reference (the end of every source chain) names no mob: the ordinary lookup failure,
+  // which callers log without warning the user.
+  if ((r.sourceID.prefix | r.sourceID.major | r.sourceID.minor) == 0) return OM_ERR_MOB_NOT_FOUND;
   return omfsFindSourceMobByID(file, r.sourceID, mob);
 }
 
