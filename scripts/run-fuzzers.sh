@@ -3,7 +3,11 @@
 # seeds folder and keeping its corpus in the build folder.
 set -euo pipefail
 dir=${1:?fuzz build folder}
-seconds=${FUZZ_SECONDS:-20}
+seconds=${FUZZ_SECONDS:-60}
+# A fixed seed and a fixed number of runs make a run repeatable: CI meets exactly what a local
+# run of the same commit met. FUZZ_SEED=0 picks a new seed each time, for longer hunts.
+seed=${FUZZ_SEED:-1}
+runs=${FUZZ_RUNS:-20000}
 shopt -s nullglob
 pids=()
 names=()
@@ -14,8 +18,8 @@ for target in "$dir"/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "$dir/seeds/$name" ] && seeds=("$dir/seeds/$name")
-  echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  echo "fuzzing $name: $runs runs, seed $seed, at most ${seconds}s"
+  "$target" -seed="$seed" -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     "$corpus" "${seeds[@]}" > "$dir/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")
