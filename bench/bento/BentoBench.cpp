@@ -9,34 +9,9 @@
 
 #include "bento/Container.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
+#include "support/BenchSupport.h"
 
 namespace {
-
-double PeakMegabytes() {
-#if defined(__linux__)
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-#else
-  return 0;
-#endif
-}
-
-std::string LargestSample() {
-  std::string best;
-  std::uintmax_t size = 0;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(OMF_SAMPLES_DIR, ec)) {
-    if (e.path().extension() == ".omf" && e.file_size() > size) {
-      size = e.file_size();
-      best = e.path().string();
-    }
-  }
-  return best;
-}
 
 // A million values over 250,000 objects, each value's bytes 64 KB long but never written (the
 // file is sparse), so the media is 64 GB while the TOC is about 24 MB.

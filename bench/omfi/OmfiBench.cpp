@@ -11,20 +11,9 @@
 #include "bento/Container.h"
 #include "bento/Endian.h"
 
-namespace {
+#include "support/BenchSupport.h"
 
-std::string LargestSample() {
-  std::string best;
-  std::uintmax_t size = 0;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(OMF_SAMPLES_DIR, ec)) {
-    if (e.path().extension() == ".omf" && e.file_size() > size) {
-      size = e.file_size();
-      best = e.path().string();
-    }
-  }
-  return best;
-}
+namespace {
 
 struct Writer {
   bento::Container& c;

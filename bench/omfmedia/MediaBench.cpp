@@ -13,21 +13,9 @@
 #include "omfi/OMMedia.h"
 #include "omfi/OMToolkitWrite.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
+#include "support/BenchSupport.h"
 
 namespace {
-
-double PeakMegabytes() {
-#if defined(__linux__)
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-#else
-  return 0;
-#endif
-}
 
 struct Removed {
   std::string path;
