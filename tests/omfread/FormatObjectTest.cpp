@@ -206,4 +206,28 @@ TEST(Helpers, TimecodeTextsOfTheLogLines) {
   EXPECT_EQ(SamplesToEditUnits(800, {30, 1}, {48000, 1}), 1);  // 0.5 of a unit
 }
 
+TEST(Helpers, TrackStartTimecodeAndRate) {
+  struct Case {
+    TimecodeValue tc;
+    Rational rate;
+    double start;
+  };
+  const Case cases[] = {{{90000, 0, 25}, {25, 1}, 90000},      {{0, 1, 30}, {30000, 1001}, 107892},
+                        {{0, 1, 30}, {2997, 100}, 107892},      {{0, 0, 30}, {30000, 1001}, 108000},
+                        {{0, 1, 30}, {48000, 1}, 108000},       {{1234, 1, 30}, {30000, 1001}, 1234}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    COMFCompositionRecord composition;
+    composition.timecode = c.tc;
+    auto* record = new COMFTrackPrivate();
+    record->composition = &composition;
+    record->editRate = c.rate;
+    COMFTrack track(record);
+    EXPECT_EQ(track.GetStartTimecode(), c.start);
+    std::uint32_t n = 0, d = 0, fps = 0;
+    EXPECT_DOUBLE_EQ(track.GetEditRate(&n, &d, &fps), static_cast<double>(c.rate.numerator) / c.rate.denominator);
+    EXPECT_EQ(fps, c.tc.fps);
+  }
+}
+
 }  // namespace
