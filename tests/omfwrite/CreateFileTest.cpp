@@ -146,20 +146,22 @@ TEST(CreateFile, TableOfContentsBeyondFourGigabytes) {
   std::uint64_t size = 0;
   ASSERT_TRUE(os::FileSizeByName(path, &size));
   EXPECT_GT(size, kMedia);
-  Session s;
-  ToolkitFile* file = nullptr;
-  ASSERT_EQ(omfsFileOpenForRead(path.c_str(), omfsActiveSession, &file), OM_ERR_NONE);
-  EXPECT_TRUE(file->c().label().extended);
-  ToolkitObject data = nullptr;
-  ASSERT_EQ(omfsGetObjRefArrayElem(file, omfsFileGetHead(file), OMFI_HEAD_MediaData, 1, &data), OM_ERR_NONE);
-  omfLength_t stored = 0;
-  ASSERT_EQ(omfsPropertyGetSize(file, data, OMFI_AIFC_AudioData, &stored), OM_ERR_NONE);
-  EXPECT_EQ(static_cast<std::uint64_t>(stored), kMedia + 4);
-  char head[4];
-  ASSERT_EQ(omfsPropertyReadData(file, data, OMFI_AIFC_AudioData, 0, false, omfi_DataValue, 4, head), OM_ERR_NONE);
-  EXPECT_EQ(std::memcmp(head, "FORM", 4), 0);
-  EXPECT_NE(ListOmfFile(path).find("end errors=0"), std::string::npos);
-  omfsFileCloseAndFree(file);
+  {
+    Session s;
+    ToolkitFile* file = nullptr;
+    ASSERT_EQ(omfsFileOpenForRead(path.c_str(), omfsActiveSession, &file), OM_ERR_NONE);
+    EXPECT_TRUE(file->c().label().extended);
+    ToolkitObject data = nullptr;
+    ASSERT_EQ(omfsGetObjRefArrayElem(file, omfsFileGetHead(file), OMFI_HEAD_MediaData, 1, &data), OM_ERR_NONE);
+    omfLength_t stored = 0;
+    ASSERT_EQ(omfsPropertyGetSize(file, data, OMFI_AIFC_AudioData, &stored), OM_ERR_NONE);
+    EXPECT_EQ(static_cast<std::uint64_t>(stored), kMedia + 4);
+    char head[4];
+    ASSERT_EQ(omfsPropertyReadData(file, data, OMFI_AIFC_AudioData, 0, false, omfi_DataValue, 4, head), OM_ERR_NONE);
+    EXPECT_EQ(std::memcmp(head, "FORM", 4), 0);
+    omfsFileCloseAndFree(file);
+  }
+  EXPECT_NE(ListOmfFile(path).find("end errors=0"), std::string::npos);  // in a session of its own
 }
 
 // An earlier file at the target path is replaced only by a successful close; a creation that
