@@ -2,6 +2,7 @@
 
 #include "Kelvane/KvOMfI/ExportBridge.h"
 #include "plugin/QuillaneInterface.h"
+#include "refhost/Builders.h"
 
 namespace {
 
@@ -108,12 +109,5 @@ refhost::ExportSessionModel SessionWith(std::vector<refhost::SourceFileModel> so
 
 refhost::ClipModel Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration,
                        std::int64_t inPoint) {
-  refhost::ClipModel c;
-  c.id = id;
-  c.fileId = fileId;
-  c.start = start;
-  c.duration = duration;
-  c.inPoint = inPoint;
-  c.name = "clip " + std::to_string(id);
-  return c;
+  return refhost::Clip(id, fileId, start, duration, inPoint, "clip " + std::to_string(id));
 }

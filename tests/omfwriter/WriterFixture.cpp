@@ -6,6 +6,7 @@
 
 #include "Listing.h"
 #include "plugin/QuillaneInterface.h"
+#include "refhost/Builders.h"
 
 refhost::RunOutcome WriterRun::Run(const refhost::ExportSessionModel& model, const refhost::BeforeRun& before) {
   refhost::ExportDocument document{Output(), model};
@@ -60,14 +61,7 @@ refhost::TrackModel AudioTrack(const std::string& name, std::int32_t channels, s
 
 refhost::ClipModel Clip(std::int32_t id, std::int32_t fileId, std::int64_t start, std::int64_t duration,
                         std::int64_t inPoint) {
-  refhost::ClipModel c;
-  c.id = id;
-  c.fileId = fileId;
-  c.start = start;
-  c.duration = duration;
-  c.inPoint = inPoint;
-  c.name = "clip " + std::to_string(id);
-  return c;
+  return refhost::Clip(id, fileId, start, duration, inPoint, "clip " + std::to_string(id));
 }
 
 refhost::ExportSessionModel Session(std::vector<refhost::SourceFileModel> sources,
