@@ -20,6 +20,16 @@ void Tracked::Note(const char* operation, const std::string& arguments, const st
   m_context.Journal(std::move(entry));
 }
 
+std::uint8_t Tracked::NoteProgress(std::uint32_t percent, std::uint32_t total, std::int32_t messageNumber,
+                                   const char16_t* text) const {
+  std::uint8_t answer = m_context.Progress(percent, total, messageNumber, text);
+  Note("ReportProgress",
+       std::to_string(percent) + ", " + std::to_string(total) + ", " + std::to_string(messageNumber) + ", " +
+           QuoteForJournal(text),
+       std::to_string(answer));
+  return answer;
+}
+
 std::uint8_t ProgressScript::AnswerFor(std::int32_t call) const {
   if (answers) {
     if (call >= 1 && static_cast<std::size_t>(call) <= answers->size())

@@ -35,6 +35,9 @@ class Tracked {
   std::int32_t CountDown();
   // Appends "path.operation(arguments)" and, when given, " -> answer" to the journal.
   void Note(const char* operation, const std::string& arguments = {}, const std::string& answer = {}) const;
+  // A session's ReportProgress: recorded, journalled and answered from the progress script.
+  std::uint8_t NoteProgress(std::uint32_t percent, std::uint32_t total, std::int32_t messageNumber,
+                            const char16_t* text) const;
 
  private:
   HostContext& m_context;

@@ -232,12 +232,7 @@ vesp::MessageList* ImportSessionObject::GetMessageList() {
 
 std::uint8_t ImportSessionObject::ReportProgress(std::uint32_t percent, std::uint32_t total,
                                                  std::int32_t messageNumber, const char16_t* text) {
-  std::uint8_t answer = context().Progress(percent, total, messageNumber, text);
-  Note("ReportProgress",
-       std::to_string(percent) + ", " + std::to_string(total) + ", " + std::to_string(messageNumber) + ", " +
-           QuoteForJournal(text),
-       std::to_string(answer));
-  return answer;
+  return NoteProgress(percent, total, messageNumber, text);
 }
 
 void ImportSessionObject::SetDescription(const char16_t* text) {

@@ -12,6 +12,17 @@
 
 namespace refhost {
 
+bool PluginLibrary::ResolveEntryPoints(const std::string& utf8Path) {
+  m_sessionInterface = reinterpret_cast<vesp::SessionInterfaceFn>(Symbol(vesp::kSessionInterfaceSymbol));
+  m_version = reinterpret_cast<VersionFn>(Symbol("omfGetVersion"));
+  if (!m_sessionInterface) {
+    m_error = utf8Path + " has no " + vesp::kSessionInterfaceSymbol + " entry point";
+    Close();
+    return false;
+  }
+  return true;
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -35,14 +46,7 @@ bool PluginLibrary::Open(const std::string& utf8Path) {
     return false;
   }
   m_handle = module;
-  m_sessionInterface = reinterpret_cast<vesp::SessionInterfaceFn>(Symbol(vesp::kSessionInterfaceSymbol));
-  m_version = reinterpret_cast<VersionFn>(Symbol("omfGetVersion"));
-  if (!m_sessionInterface) {
-    m_error = utf8Path + " has no " + vesp::kSessionInterfaceSymbol + " entry point";
-    Close();
-    return false;
-  }
-  return true;
+  return ResolveEntryPoints(utf8Path);
 }
 
 void PluginLibrary::Close() {
@@ -78,14 +82,7 @@ bool PluginLibrary::Open(const std::string& utf8Path) {
     return false;
   }
   m_handle = handle;
-  m_sessionInterface = reinterpret_cast<vesp::SessionInterfaceFn>(Symbol(vesp::kSessionInterfaceSymbol));
-  m_version = reinterpret_cast<VersionFn>(Symbol("omfGetVersion"));
-  if (!m_sessionInterface) {
-    m_error = utf8Path + " has no " + vesp::kSessionInterfaceSymbol + " entry point";
-    Close();
-    return false;
-  }
-  return true;
+  return ResolveEntryPoints(utf8Path);
 }
 
 void PluginLibrary::Close() {

@@ -30,6 +30,7 @@ class PluginLibrary {
   EntryPoint Entry() const;
 
  private:
+  bool ResolveEntryPoints(const std::string& utf8Path);
   void* m_handle = nullptr;
   vesp::SessionInterfaceFn m_sessionInterface = nullptr;
   VersionFn m_version = nullptr;
