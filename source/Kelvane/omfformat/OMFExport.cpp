@@ -1,6 +1,5 @@
 // The OMF writer's frame: set-up, file creation, the check and reel passes, closing, and the
 // three ways a run ends early.
-#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -122,7 +121,6 @@ ToolkitObject WriterSoundKind() { return g_hWriterSoundKind; }
 void SetWriterSoundKind(ToolkitObject kind) { g_hWriterSoundKind = kind; }
 
 void OnExportCancel(COMFFormat* pomf) {
-  assert(pomf);
   if (pomf) pomf->SetAborted(1);
 }
 
@@ -240,13 +238,13 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
   SetWriterSoundKind(nullptr);
   m_strSessionName = sessionName;
   m_strExportPath = outputPath;
-  assert(trackLists && "pTrackList");
-  assert(m_pOmf);
   if (!trackLists || !m_pOmf) return OM_ERR_NULL_PARAM;
   st.editRate = Rational{m_pOmf->nEditRateNum, m_pOmf->nEditRateDen};
   st.sampleRate = Rational{static_cast<std::int32_t>(m_pOmf->nSampleRate), 1};
   st.eventCount = CountEvents(trackLists);
-  m_pOmf->embeddedSourcePaths.clear();
+  m_pOmf->embeddedSourceChannels.clear();
+  m_pOmf->sourcesWithoutAudio.clear();
+  m_pOmf->bClipsLost = false;
   if (CProgressDlg* p = st.progress) {
     p->CreateDlg();
     SetRaiseProgress(p);
@@ -307,25 +305,25 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
     st.Log(text, 0);
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     return failure.code;
   } catch (const WriterClosingExit& closing) {
     if (closing.cancel) SetAborted(1);
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
     FinishSession(st);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     return 1;
   } catch (const WriterQuickStop&) {
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     return 1;
   } catch (...) {
     // A raised toolkit failure leaves through the caller; the half-written file goes first.
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     throw;
   }
 }
