@@ -271,10 +271,9 @@ void EmbedSource(COMFExportState& st) {
   buffer.clear();
   st.Check(calls.mediaHandleClose(media));
   PhysicalTrackOne(st.file, master);
-  if (complete)
-    st.omf->embeddedSourceChannels.emplace(r.szFullPath, r.nSourceChannel);
-  else
-    st.omf->sourcesWithoutAudio.insert(r.szFullPath);
+  if (complete) st.omf->embeddedSourceChannels.emplace(r.szFullPath, r.nSourceChannel);
+  // A source that opens but cannot be read as its type leaves its stream without samples.
+  if (!from) st.omf->sourcesWithoutAudio.insert(r.szFullPath);
   UID id{0, 0, 0};
   if (!omfsFileIsValid(st.file) || !master) st.Fail(OM_ERR_BAD_FHDL);
   st.Check(omfsGetUIDProp(st.file, master, OMFI_MOBJ_MobID, &id));
