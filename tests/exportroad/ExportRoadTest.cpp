@@ -9,6 +9,7 @@
 
 #include "ExportRoadFixture.h"
 #include "refhost/Documents.h"
+#include "os/os_services.h"
 #include "refhost/HostPaths.h"
 
 namespace {
@@ -113,6 +114,33 @@ TEST_F(ExportRoad, HostValuesBeyondTheFileAreRefusedClearly) {
     EXPECT_FALSE(std::filesystem::exists(refhost::FsPath(dir.File("edge.omf"))));
     EXPECT_TRUE(exported.exportFiles->deletedSourceFiles.empty());
   }
+}
+
+// An export that was killed left its temporary file beside the target; the next export to that
+// target clears it away, but not the file of an export still writing, nor other files.
+TEST_F(ExportRoad, StaleTemporariesOfTheTargetAreRemoved) {
+  const std::string target = dir.File("mix.omf");
+  const std::string stale = target + ".~tmp0123456789ab";
+  const std::string held = target + ".~tmpba9876543210";
+  const std::string others[] = {target + ".~tmp0123", dir.File("other.omf.~tmp0123456789ab"), target + ".bak"};
+  for (const std::string& path : {stale, held}) ASSERT_TRUE(WriteWholeFile(path, std::string(4096, 'x')));
+  for (const std::string& path : others) ASSERT_TRUE(WriteWholeFile(path, "keep"));
+  const os::FileHandle writer = os::OpenForReadWrite(held);
+  ASSERT_TRUE(os::HoldWhileWriting(writer));
+
+  const refhost::RunOutcome exported =
+      Export(OneTrackPerSource({MadeSource(1, dir.File("s.wav"), "wav", 16, 1, 4800)}, 16, false), target);
+  os::Close(writer);
+  ASSERT_EQ(exported.conversionResult, 0);
+  EXPECT_FALSE(std::filesystem::exists(refhost::FsPath(stale)));
+  EXPECT_TRUE(std::filesystem::exists(refhost::FsPath(held)));
+  for (const std::string& path : others) EXPECT_TRUE(std::filesystem::exists(refhost::FsPath(path))) << path;
+#ifndef _WIN32
+  const std::string log = ReadWholeFile(appData.File("Ostrand/Soundloom/7.0/logs/OMF_Log.txt"));
+  EXPECT_NE(log.find("Removed \"" + stale + "\", left behind by an export to the same file that did not finish."),
+            std::string::npos);
+  EXPECT_EQ(log.find(held), std::string::npos);
+#endif
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/omfformat/OMFExportState.h"
+#include "Kelvane/omfformat/StaleTemporaries.h"
 #include "common/Log.h"
 
 namespace {
@@ -265,6 +266,7 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
   try {
     // File creation.
     ToolkitFile* file = nullptr;
+    RemoveStaleTemporaries(outputPath);
     st.Check(omfsFileCreateRev2(outputPath.c_str(), &file));
     m_pPrivate->m_hFile = file;
     st.file = file;
