@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "WriterFixture.h"
 
@@ -96,8 +95,9 @@ TEST(WriterSession, MonoAndStereoTracksReferenced) {
   EXPECT_EQ(Matching(lines, "codec=AIFC rate=48000/1 bits=16 channels=2 samples=96000").size(), 2u);  // one per channel track
   const std::string padRef = Matching(Block(lines, "name=\"Pad_L\""), "SCLP").at(0);
   EXPECT_NE(padRef.find(" track=1 "), std::string::npos) << padRef;
-  EXPECT_EQ(Matching(Block(lines, "name=\"Pad_R\""), "SCLP").at(0),
-            std::regex_replace(padRef, std::regex(" track=1 "), " track=2 "));
+  std::string padRight = padRef;
+  padRight.replace(padRight.find(" track=1 "), 9, " track=2 ");
+  EXPECT_EQ(Matching(Block(lines, "name=\"Pad_R\""), "SCLP").at(0), padRight);
   EXPECT_EQ(Block(lines, "name=\"clip 1\"").at(2), Block(lines, "name=\"clip 2\"").at(2));
   EXPECT_EQ(Matching(Block(lines, "name=\"Track 3\""), "SCLP").at(1),
             "        slot 1: SCLP len=48000 datakind=omfi:data:Sound ref=M3 track=1 start=1000");
