@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Kelvane/KvOMfI.h"
 #include "Kelvane/KvOMfI/ExportBridge.h"
@@ -37,6 +38,7 @@ struct ExportContext {
   std::map<std::int32_t, SourceLayout> sourceLayouts;  // by the file's index
   // The channels of every source file (by full path) that the exported clips play.
   std::map<std::string, std::set<std::int32_t>> usedSourceChannels;
+  std::map<std::string, std::vector<std::string>> clipNamesBySource;  // as the host named them
   std::string sourceFolder;
   std::int32_t editRate100 = 0;
   eventRecord templateRecord;

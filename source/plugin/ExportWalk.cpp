@@ -249,6 +249,7 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   rec.nSourceChannels = layout.channels;
   for (std::int32_t k = 0; k < ts.channels; ++k)
     ctx.usedSourceChannels[fullPath].insert(k < layout.channels ? k : layout.channels - 1);
+  ctx.clipNamesBySource[fullPath].push_back(clipName);
   std::string recordName = clipName;
   if (!IsPlainName(recordName)) FormatString(recordName, "Clip %d", c);
   CopyRecordText(rec.szClipName, recordName.c_str(), "szClipName");
@@ -399,9 +400,13 @@ void ReportKept(ExportContext& ctx, const char* why, const std::string& paths) {
 void DeleteEmbeddedSources(ExportContext& ctx) {
   const COMFbase& base = *ctx.base;
   std::string lacking;
-  for (const std::string& path : base.m_sourcesWithoutAudio) lacking += (lacking.empty() ? "" : "; ") + path;
+  for (const std::string& path : base.m_sourcesWithoutAudio) {
+    std::string clips;
+    for (const std::string& name : ctx.clipNamesBySource[path]) clips += (clips.empty() ? "\"" : ", \"") + name + "\"";
+    lacking += (lacking.empty() ? "" : "; ") + clips + " (" + path + ")";
+  }
   const bool keepAll = !base.m_sourcesWithoutAudio.empty() || base.m_bClipsLost;
-  if (!lacking.empty()) ReportKept(ctx, "Clips of these sources lack their audio in the OMF file: ", lacking);
+  if (!lacking.empty()) ReportKept(ctx, "These clips lack their audio in the OMF file; no source file was deleted: ", lacking);
   std::string kept;
   const std::int32_t count = ctx.session->GetSourceFileCount();
   for (std::int32_t i = 0; i < count; ++i) {

@@ -116,6 +116,25 @@ TEST_F(ExportRoad, HostValuesBeyondTheFileAreRefusedClearly) {
   }
 }
 
+// A source that opens but holds no audio the writer can read (a ".wav" without a RIFF header
+// passes the host check untested): the export says which clips lack audio, and no source is
+// deleted, not even the ones that were embedded whole.
+TEST_F(ExportRoad, ClipsWithoutAudioKeepEverySource) {
+  const std::string good = dir.File("good.wav"), junk = dir.File("junk.wav");
+  refhost::ExportSessionModel session = OneTrackPerSource(
+      {MadeSource(1, good, "wav", 16, 1, 4800), MadeSource(2, junk, "wav", 16, 1, 4800)}, 16, true);
+  session.sourceFiles[1]->make.reset();
+  ASSERT_TRUE(WriteWholeFile(junk, std::string(9600, '\x01')));
+  const refhost::RunOutcome exported = Export(session, dir.File("mix.omf"));
+  EXPECT_EQ(exported.conversionResult, 0);
+  EXPECT_TRUE(exported.exportFiles->deletedSourceFiles.empty());
+  EXPECT_TRUE(std::filesystem::exists(refhost::FsPath(good)));
+  EXPECT_TRUE(std::filesystem::exists(refhost::FsPath(junk)));
+  const std::string report = WarningText(exported, "lack their audio");
+  EXPECT_NE(report.find("\"clip 2\" (" + junk + ")"), std::string::npos) << report;
+  EXPECT_EQ(report.find("clip 1"), std::string::npos) << report;
+}
+
 // An export that was killed left its temporary file beside the target; the next export to that
 // target clears it away, but not the file of an export still writing, nor other files.
 TEST_F(ExportRoad, StaleTemporariesOfTheTargetAreRemoved) {
