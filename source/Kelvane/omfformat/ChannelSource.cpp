@@ -1,6 +1,5 @@
-#include <cstring>
-
 #include "Kelvane/omfformat/OMFExportCopy.h"
+#include "Kelvane/omfformat/SampleBytes.h"
 
 ChannelSource::ChannelSource(SampleSource& interleaved, std::uint32_t channels, std::uint32_t channel,
                              std::uint32_t bytesPerSample)
@@ -17,10 +16,7 @@ bool ChannelSource::Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_
     return false;
   // A frame cut by the end of the file is not a whole frame of the channel.
   const std::uint32_t frames = got / m_channels;
-  const std::uint8_t* from = m_frames.data() + std::size_t{m_channel} * m_bytesPerSample;
-  const std::size_t stride = std::size_t{m_channels} * m_bytesPerSample;
-  for (std::uint32_t f = 0; f < frames; ++f)
-    std::memcpy(buffer + std::size_t{f} * m_bytesPerSample, from + f * stride, m_bytesPerSample);
+  CopyChannelSamples(buffer, m_frames.data(), frames, m_channels, m_channel, m_bytesPerSample);
   *read = frames;
   return true;
 }

@@ -13,6 +13,8 @@
 #include "Kelvane/omfformat/OMFExportCopy.h"
 #include "Kelvane/omfformat/OMFExportState.h"
 #include "Kelvane/omfformat/OMFWriterMedia.h"
+#include "Kelvane/omfformat/SampleBytes.h"
+#include "Kelvane/omfformat/SourceReadBuffer.h"
 #include "Kelvane/omfformat/WaveData.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
@@ -95,13 +97,23 @@ void RecordMasterMob(COMFExportState& st, const UID& id) {
 class AiffSource : public SampleSource {
  public:
   AiffSource(CAIFFormat* aiff, std::int16_t bits)
-      : m_aiff(aiff), m_bits(bits), m_declared(std::uint64_t{aiff->nFrames} * aiff->nChannels) {}
+      : m_aiff(aiff),
+        m_swapUnit(bits == 16 ? 2u : bits == 24 ? 3u : 0u),
+        m_declared(std::uint64_t{aiff->nFrames} * aiff->nChannels),
+        m_samples(aiff->m_pAIFFile ? aiff->m_pAIFFile->m_hDataFork : os::kNoFile, aiff->nDataOffset, aiff->nDataEnd) {}
   ~AiffSource() override { Close(); }
   bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
-    if (!m_aiff) return false;
-    if (AifFailed(m_aiff->ReadSamples(count, buffer, index, read))) return false;
-    SwapSampleBytes(buffer, *read * m_aiff->BytesPerSample(), m_bits);
+    const std::uint32_t bytesPerSample = m_aiff ? m_aiff->BytesPerSample() : 0;
+    if (bytesPerSample == 0 || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile) return false;
+    const std::uint64_t bytes = std::uint64_t{count} * bytesPerSample;
+    if (bytes > 0xFFFFFFFFu) return false;
+    const std::uint8_t* data = nullptr;
+    std::uint32_t got = 0;
+    if (!m_samples.Fetch(std::uint64_t{index} * bytesPerSample, static_cast<std::uint32_t>(bytes), &data, &got))
+      return false;
+    *read = got / bytesPerSample;
+    CopySwappedSamples(buffer, data, std::size_t{*read} * bytesPerSample, m_swapUnit);
     return true;
   }
   std::uint64_t Held() const override {
@@ -118,8 +130,9 @@ class AiffSource : public SampleSource {
 
  private:
   CAIFFormat* m_aiff;
-  std::int16_t m_bits;
+  std::uint32_t m_swapUnit;  // the event's sample size decides the turn, as it decides the stream's
   std::uint64_t m_declared;
+  SourceReadBuffer m_samples;
 };
 
 // WAVE PCM is little-endian already; its "data" chunk is found by a bounded chunk walk.
@@ -127,7 +140,11 @@ class WaveSource : public SampleSource {
  public:
   WaveSource(FileHandle h, std::uint64_t dataOffset, std::uint64_t dataBytes, std::uint64_t declaredBytes,
              std::uint32_t bytesPerSample)
-      : m_h(h), m_offset(dataOffset), m_bytes(dataBytes), m_declared(declaredBytes), m_bytesPerSample(bytesPerSample) {}
+      : m_h(h),
+        m_bytes(dataBytes),
+        m_declared(declaredBytes),
+        m_bytesPerSample(bytesPerSample),
+        m_samples(h, dataOffset, dataOffset + dataBytes) {}
   ~WaveSource() override { Close(); }
 
   static std::unique_ptr<WaveSource> Open(const char* path, std::uint32_t bytesPerSample) {
@@ -148,12 +165,13 @@ class WaveSource : public SampleSource {
   bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
     if (m_h == kInvalidFileHandle) return false;
-    const std::uint64_t at = std::uint64_t{index} * m_bytesPerSample;
-    if (at >= m_bytes) return true;
-    const std::uint64_t want = std::min<std::uint64_t>(std::uint64_t{count} * m_bytesPerSample, m_bytes - at);
+    const std::uint64_t bytes = std::uint64_t{count} * m_bytesPerSample;
+    if (bytes > 0xFFFFFFFFu) return false;
+    const std::uint8_t* data = nullptr;
     std::uint32_t got = 0;
-    if (!SeekFileTo(m_h, m_offset + at) || !ReadFileChecked(m_h, buffer, static_cast<std::uint32_t>(want), &got))
+    if (!m_samples.Fetch(std::uint64_t{index} * m_bytesPerSample, static_cast<std::uint32_t>(bytes), &data, &got))
       return false;
+    if (got) std::memcpy(buffer, data, got);
     *read = got / m_bytesPerSample;
     return true;
   }
@@ -166,8 +184,9 @@ class WaveSource : public SampleSource {
 
  private:
   FileHandle m_h;
-  std::uint64_t m_offset, m_bytes, m_declared;
+  std::uint64_t m_bytes, m_declared;
   std::uint32_t m_bytesPerSample;
+  SourceReadBuffer m_samples;
 };
 
 [[noreturn]] void FatalCopy(COMFExportState& st, const char* line) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bento/ByteSource.h"
@@ -18,6 +19,27 @@
 namespace bento {
 
 class Container;
+
+// Leaves the elements a vector grows by as they are, for a buffer that is always written before
+// it is read.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 // What a CMObject or CMValue handle points at: one record per stored object or value, made on
 // first use and kept until the container goes, so a handle's value never changes.
@@ -101,6 +123,9 @@ class Container {
                          bool allowImmediate = true);
   // Appends data to a value; it is written to the file at once, never held whole.
   bool AppendValue(std::uint32_t valueIndex, const void* data, std::size_t size);
+  // Appends `size` bytes that the caller writes at the returned place (until the next call on the
+  // container), for data made while it goes in rather than copied; null on failure.
+  std::uint8_t* AppendValueInPlace(std::uint32_t valueIndex, std::size_t size);
   // Extends a value by `size` zero bytes that are not written (the file may stay sparse there).
   bool ReserveValue(std::uint32_t valueIndex, std::uint64_t size);
   // Overwrites `size` bytes of a value at `offset` in place; the range must lie inside the value.
@@ -126,6 +151,8 @@ class Container {
   ObjectId TakeId(ObjectId requested);
   PropertyId Define(const std::string& name, ObjectId id, PropertyId nameProperty, ObjectKind kind);
   bool Append(const void* data, std::size_t size);
+  std::uint8_t* AppendSpace(std::size_t size);
+  void AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size);
   bool Flush();
   bool WriteAll(std::uint64_t offset, const void* data, std::size_t size);
   bool FinishWrite();
@@ -155,7 +182,8 @@ class Container {
   std::uint16_t m_labelFlags = 0;
   ObjectId m_seed = kFirstUserId;
   std::uint64_t m_end = 0;  // logical end of the data written so far
-  std::vector<std::uint8_t> m_pending;  // appended bytes not yet in the file, ending at m_end
+  // Appended bytes not yet in the file, ending at m_end; grown without clearing, for in-place appends.
+  std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> m_pending;
 };
 
 }  // namespace bento

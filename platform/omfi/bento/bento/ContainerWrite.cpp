@@ -104,22 +104,34 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
 bool Container::AppendValue(std::uint32_t valueIndex, const void* data, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"});
   if (size == 0) return true;
-  Value& v = m_toc.values[valueIndex];
   const std::uint64_t at = m_end;
   if (!Append(data, size)) return false;
+  AddToValue(valueIndex, at, size);
+  return true;
+}
+
+std::uint8_t* Container::AppendValueInPlace(std::uint32_t valueIndex, std::size_t size) {
+  if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"}), nullptr;
+  const std::uint64_t at = m_end;
+  std::uint8_t* space = AppendSpace(size);
+  if (space && size > 0) AddToValue(valueIndex, at, size);
+  return space;
+}
+
+void Container::AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size) {
+  Value& v = m_toc.values[valueIndex];
   if (v.lastSegment != kNone) {
     Segment& last = m_toc.segments[v.lastSegment];
     if (!last.immediate && last.offset + last.length == at) {
       last.length += size;
       v.size += size;
-      return true;
+      return;
     }
   }
   Segment s;
   s.offset = at;
   s.length = size;
   m_toc.AddSegment(valueIndex, s);
-  return true;
 }
 
 bool Container::ReserveValue(std::uint32_t valueIndex, std::uint64_t size) {
@@ -211,6 +223,15 @@ bool Container::Append(const void* data, std::size_t size) {
   }
   m_end += size;
   return true;
+}
+
+std::uint8_t* Container::AppendSpace(std::size_t size) {
+  if (m_end > kMaxRecordOffset - size) return Fail(kErrTooLarge), nullptr;
+  if (m_pending.size() + size > kWriteBuffer && !Flush()) return nullptr;
+  const std::size_t from = m_pending.size();
+  m_pending.resize(from + size);
+  m_end += size;
+  return m_pending.data() + from;
 }
 
 bool Container::Flush() {

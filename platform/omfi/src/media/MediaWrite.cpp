@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/MediaWriteHooks.h"
+#include "media/SampleSwap.h"
 #include "media/WriteStream.h"
 #include "omfi/OMToolkitWrite.h"
 #include "write/WriteState.h"
@@ -184,11 +185,13 @@ omfErr_t omfmWriteDataSamples(ToolkitMedia* media, omfLength_t count, const void
     const std::size_t bytes = frames * frameBytes;
     const std::uint8_t* block = in + static_cast<std::size_t>(done) * frameBytes;
     if (h->layout.bigEndianSamples && h->layout.BytesPerSample() > 1) {
-      w.scratch.assign(block, block + bytes);
-      media::SwapSamples(w.scratch.data(), bytes, h->layout.BytesPerSample());
-      block = w.scratch.data();
+      // Turned straight into the container's write buffer: the samples are copied once.
+      std::uint8_t* to = c.AppendValueInPlace(w.value, bytes);
+      if (!to) return OM_ERR_MEDIA_WRITE;
+      media::CopySwappedSamples(to, block, bytes, h->layout.BytesPerSample());
+    } else if (!c.AppendValue(w.value, block, bytes)) {
+      return OM_ERR_MEDIA_WRITE;
     }
-    if (!c.AppendValue(w.value, block, bytes)) return OM_ERR_MEDIA_WRITE;
     done += static_cast<omfLength_t>(frames);
     w.written += static_cast<omfLength_t>(frames);
   }

@@ -1,8 +1,6 @@
 // What a media stream open for writing keeps until its close finishes the media objects.
 #pragma once
 
-#include <vector>
-
 #include "media/MediaState.h"
 
 struct ToolkitMedia::WriteStream {
@@ -12,5 +10,4 @@ struct ToolkitMedia::WriteStream {
   std::uint32_t value = bento::kNone;  // the audio file image being appended to
   std::uint32_t rate = 0;              // whole samples per second, for the headers
   omfLength_t written = 0;             // frames
-  std::vector<std::uint8_t> scratch;   // one block turned to the file's sample order
 };

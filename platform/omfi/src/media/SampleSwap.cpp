@@ -1,0 +1,71 @@
+#include "media/SampleSwap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace media {
+namespace {
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+std::size_t Swap16(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    const std::uint64_t x = Load64(from + i);
+    Store64(to + i, ((x & kLow) << 8) | ((x >> 8) & kLow));
+  }
+  return i;
+}
+
+// Eight 24-bit samples are three little-endian words: the first byte of each sample moves two
+// places up, the last two places down, the middle one stays; two samples straddle the words.
+std::size_t Swap24(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  std::size_t i = 0;
+  for (; i + 24 <= bytes; i += 24) {
+    const std::uint64_t a = Load64(from + i), b = Load64(from + i + 8), c = Load64(from + i + 16);
+    const std::uint64_t a0 = a & 0x00FF0000FF0000FFull, a1 = a & 0xFF0000FF0000FF00ull, a2 = a & 0x0000FF0000FF0000ull;
+    const std::uint64_t b0 = b & 0xFF0000FF0000FF00ull, b1 = b & 0x0000FF0000FF0000ull, b2 = b & 0x00FF0000FF0000FFull;
+    const std::uint64_t c0 = c & 0x0000FF0000FF0000ull, c1 = c & 0x00FF0000FF0000FFull, c2 = c & 0xFF0000FF0000FF00ull;
+    Store64(to + i, a1 | (a0 << 16) | (a2 >> 16) | (b2 << 48));
+    Store64(to + i + 8, b1 | (b0 << 16) | (a0 >> 48) | (b2 >> 16) | (c2 << 48));
+    Store64(to + i + 16, c1 | (c0 << 16) | (b0 >> 48) | (c2 >> 16));
+  }
+  return i;
+}
+
+std::size_t Swap32(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 4 <= bytes; i += 4) {
+    std::uint32_t x;
+    std::memcpy(&x, from + i, 4);
+    x = (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
+    std::memcpy(to + i, &x, 4);
+  }
+  return i;
+}
+
+}  // namespace
+
+void CopySwappedSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes, std::int32_t bytesPerSample) {
+  const std::size_t step = bytesPerSample > 1 ? static_cast<std::size_t>(bytesPerSample) : 0;
+  std::size_t done = 0;
+  if (step == 2) done = Swap16(to, from, bytes);
+  else if (step == 3) done = Swap24(to, from, bytes);
+  else if (step == 4) done = Swap32(to, from, bytes);
+  for (std::uint8_t sample[64]; step > 0 && step <= sizeof sample && done + step <= bytes; done += step) {
+    std::reverse_copy(from + done, from + done + step, sample);
+    std::memcpy(to + done, sample, step);
+  }
+  if (to != from) std::memmove(to + done, from + done, bytes - done);
+}
+
+}  // namespace media
