@@ -4,9 +4,10 @@
 //
 // Clip runs: a session of N short clips over four tracks (fades on every third clip, a gain
 // envelope on every fifth, referenced media) is exported, and the file imported; each prints its
-// time and peak memory per clip. Audio runs: sources of 16- and 24-bit audio totalling the given
-// size are exported embedded and the file imported; each prints its time beside a plain copy of
-// the same bytes (the sources for the export, the OMF file for the import) and the ratio.
+// time and peak memory per clip. Audio runs: mono and stereo sources of 16- and 24-bit audio
+// totalling the given size are exported embedded and the file imported; each prints its time
+// beside a plain copy of the same bytes (the sources for the export, the OMF file for the import)
+// and the ratio.
 // --clips 0 or --audio-bytes 0 leaves those runs out. Every run is a child process of its own.
 #include <chrono>
 #include <cstdint>
@@ -106,21 +107,23 @@ refhost::ExportDocument ClipSession(int clips, const std::string& folder) {
   return doc;
 }
 
-// One clip per source, each source a whole file of `bytes` / 4 of audio.
-refhost::ExportDocument AudioSession(int bits, std::uint64_t bytes, const std::string& folder) {
+// One clip per source, each source a whole file of `bytes` / 4 of audio with `channels` channels
+// interleaved, played by a track of as many channels.
+refhost::ExportDocument AudioSession(int bits, int channels, std::uint64_t bytes, const std::string& folder) {
   refhost::ExportDocument doc;
   doc.path = folder + "/audio.omf";
   refhost::ExportSessionModel& s = doc.session;
   s.name = "Audio Session";
   s.bitDepth = bits;
   s.embedMedia = true;
-  const std::int64_t frames = static_cast<std::int64_t>(bytes / 4 / static_cast<std::uint64_t>(bits / 8));
+  const std::int64_t frames = static_cast<std::int64_t>(bytes / 4 / static_cast<std::uint64_t>(bits / 8 * channels));
   for (int i = 0; i < 4; ++i) {
     const bool wave = i % 2 == 0;
     s.sourceFiles.push_back(Source(i + 1, folder + "/media/source" + std::to_string(i) + (wave ? ".wav" : ".aif"),
-                                   wave ? "wav" : "aif", bits, 1, frames));
+                                   wave ? "wav" : "aif", bits, channels, frames));
     refhost::TrackModel track;
     track.name = "Track " + std::to_string(i + 1);
+    track.channelCount = channels;
     refhost::ClipModel c;
     c.id = i + 1;
     c.fileId = i + 1;
@@ -212,19 +215,27 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   } else if (what == "clips-import") {
     o = Import(plugin, folder + "/clips.omf", folder + "/assets");
   } else if (what == "audio-prepare") {
-    refhost::PrepareSourceFiles(AudioSession(std::atoi(a[1].c_str()), std::strtoull(a[3].c_str(), nullptr, 10), folder).session);
+    refhost::PrepareSourceFiles(
+        AudioSession(std::atoi(a[1].c_str()), std::atoi(a[4].c_str()), std::strtoull(a[3].c_str(), nullptr, 10), folder)
+            .session);
     o.ok = true;
   } else if (what == "audio-export") {
     const int bits = std::atoi(a[1].c_str());
-    refhost::ExportDocument doc = AudioSession(bits, std::strtoull(a[3].c_str(), nullptr, 10), folder);
+    refhost::ExportDocument doc =
+        AudioSession(bits, std::atoi(a[4].c_str()), std::strtoull(a[3].c_str(), nullptr, 10), folder);
     std::vector<std::string> sources;
     for (auto& s : doc.session.sourceFiles) sources.push_back(*s->path);
-    // Copied first: an embedded export removes the sources it has taken in.
+    // Copied first: an embedded export removes the sources it has taken in. Each starts with
+    // nothing left to write back, so neither pays for what came before it.
+    ::sync();
     copy = CopySeconds(sources, folder + "/copy");
     bytes = SizeOf(sources);
+    ::sync();
     o = Export(plugin, doc, false);
   } else if (what == "audio-import") {
+    ::sync();
     o = Import(plugin, folder + "/audio.omf", folder + "/assets");
+    ::sync();
     copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy");
     bytes = SizeOf({folder + "/audio.omf"});
   }
@@ -294,21 +305,24 @@ int main(int argc, char** argv) {
   }
 
   if (audioBytes > 0) {
-    std::printf("\n%-22s %10s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "peak MB");
+    std::printf("\n%-36s %8s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "peak MB");
     for (int bits : {16, 24}) {
-      const std::string folder = (root / ("audio-" + std::to_string(bits))).string();
-      fs::create_directories(folder);
-      for (const char* road : {"audio-prepare", "audio-export", "audio-import"}) {
-        Child c = Spawn(argv[0], plugin,
-                        std::string(road) + " " + std::to_string(bits) + " \"" + folder + "\" " + std::to_string(audioBytes));
-        failures += !c.ok;
-        if (road[6] == 'p') continue;
-        std::printf("%-12s %2d-bit %6.0f MB %8.3f %10.3f %8.2f %10.1f%s\n", road, bits, c.bytes / 1048576.0,
-                    c.o.seconds, c.copySeconds, c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0,
-                    c.o.peakMegabytes, c.ok ? "" : "  FAILED");
-        std::fflush(stdout);
+      for (int channels : {1, 2}) {
+        const std::string folder = (root / ("audio-" + std::to_string(bits) + "-" + std::to_string(channels))).string();
+        fs::create_directories(folder);
+        for (const char* road : {"audio-prepare", "audio-export", "audio-import"}) {
+          Child c = Spawn(argv[0], plugin,
+                          std::string(road) + " " + std::to_string(bits) + " \"" + folder + "\" " +
+                              std::to_string(audioBytes) + " " + std::to_string(channels));
+          failures += !c.ok;
+          if (road[6] == 'p') continue;
+          std::printf("%-12s %2d-bit %s %6.0f MB %8.3f %10.3f %8.2f %10.1f%s\n", road, bits,
+                      channels == 1 ? "mono  " : "stereo", c.bytes / 1048576.0, c.o.seconds, c.copySeconds,
+                      c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0, c.o.peakMegabytes, c.ok ? "" : "  FAILED");
+          std::fflush(stdout);
+        }
+        if (keep.empty()) fs::remove_all(folder);
       }
-      if (keep.empty()) fs::remove_all(folder);
     }
   }
   if (keep.empty()) fs::remove_all(root);

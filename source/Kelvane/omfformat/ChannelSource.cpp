@@ -7,6 +7,7 @@ ChannelSource::ChannelSource(SampleSource& interleaved, std::uint32_t channels, 
 
 bool ChannelSource::Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) {
   *read = 0;
+  if (m_source.PicksChannels()) return m_source.ReadChannel(m_channels, m_channel, count, buffer, index, read);
   const std::uint64_t samples = std::uint64_t{count} * m_channels;
   const std::uint64_t first = std::uint64_t{index} * m_channels;
   if (samples > 0xFFFFFFFFu || first > 0xFFFFFFFFu) return false;

@@ -18,6 +18,14 @@ class SampleSource {
   // Samples the file's own header says it has; a file holding fewer was cut short.
   virtual std::uint64_t Declared() const = 0;
   virtual void Close() = 0;
+  // Sources that can pick one channel out of the file's interleaved frames themselves answer
+  // ReadChannel: `count` frames from frame `index`, little-endian, `read` in whole frames.
+  virtual bool PicksChannels() const { return false; }
+  virtual bool ReadChannel(std::uint32_t /*channels*/, std::uint32_t /*channel*/, std::uint32_t /*count*/,
+                           std::uint8_t* /*buffer*/, std::uint32_t /*index*/, std::uint32_t* read) {
+    *read = 0;
+    return false;
+  }
 };
 
 // One channel of an interleaved source, read by frame: each sample of the channel comes out in

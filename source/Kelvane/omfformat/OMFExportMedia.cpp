@@ -94,6 +94,22 @@ void RecordMasterMob(COMFExportState& st, const UID& id) {
               omfsErrorTextWithDetail(code, omfsFileGetSession(st.file)));
 }
 
+// Channel `channel` of `count` frames from frame `index`, as the file stores it; a frame cut by
+// the end of the file is not a whole frame of the channel.
+bool PickChannel(SourceReadBuffer& samples, std::uint32_t channels, std::uint32_t channel, std::uint32_t bytesPerSample,
+                 std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) {
+  const std::uint64_t frameBytes = std::uint64_t{channels} * bytesPerSample;
+  const std::uint64_t bytes = std::uint64_t{count} * frameBytes;
+  // Sample indexes of the whole file stay 32-bit, as the sources count them.
+  if (bytes > 0xFFFFFFFFu || std::uint64_t{index} * channels > 0xFFFFFFFFu) return false;
+  const std::uint8_t* data = nullptr;
+  std::uint32_t got = 0;
+  if (!samples.Fetch(std::uint64_t{index} * frameBytes, static_cast<std::uint32_t>(bytes), &data, &got)) return false;
+  *read = static_cast<std::uint32_t>(got / frameBytes);
+  CopyChannelSamples(buffer, data, *read, channels, channel, bytesPerSample);
+  return true;
+}
+
 class AiffSource : public SampleSource {
  public:
   AiffSource(CAIFFormat* aiff, std::int16_t bits)
@@ -114,6 +130,17 @@ class AiffSource : public SampleSource {
       return false;
     *read = got / bytesPerSample;
     CopySwappedSamples(buffer, data, std::size_t{*read} * bytesPerSample, m_swapUnit);
+    return true;
+  }
+  bool PicksChannels() const override { return true; }
+  bool ReadChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* buffer,
+                   std::uint32_t index, std::uint32_t* read) override {
+    *read = 0;
+    const std::uint32_t bytesPerSample = m_aiff ? m_aiff->BytesPerSample() : 0;
+    if (bytesPerSample == 0 || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile) return false;
+    // Only the channel's own samples are turned.
+    if (!PickChannel(m_samples, channels, channel, bytesPerSample, count, buffer, index, read)) return false;
+    CopySwappedSamples(buffer, buffer, std::size_t{*read} * bytesPerSample, m_swapUnit);
     return true;
   }
   std::uint64_t Held() const override {
@@ -174,6 +201,13 @@ class WaveSource : public SampleSource {
     if (got) std::memcpy(buffer, data, got);
     *read = got / m_bytesPerSample;
     return true;
+  }
+  bool PicksChannels() const override { return true; }
+  bool ReadChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* buffer,
+                   std::uint32_t index, std::uint32_t* read) override {
+    *read = 0;
+    if (m_h == kInvalidFileHandle) return false;
+    return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, buffer, index, read);
   }
   std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
   std::uint64_t Declared() const override { return m_declared / m_bytesPerSample; }

@@ -16,10 +16,16 @@ void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 std::size_t Swap16(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
   constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
   std::size_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    const std::uint64_t x = Load64(from + i);
-    Store64(to + i, ((x & kLow) << 8) | ((x >> 8) & kLow));
+  const auto turn = [](std::uint64_t x) { return ((x & kLow) << 8) | ((x >> 8) & kLow); };
+  // Four words a turn keep the processor's units busy.
+  for (; i + 32 <= bytes; i += 32) {
+    const std::uint64_t a = Load64(from + i), b = Load64(from + i + 8), c = Load64(from + i + 16), d = Load64(from + i + 24);
+    Store64(to + i, turn(a));
+    Store64(to + i + 8, turn(b));
+    Store64(to + i + 16, turn(c));
+    Store64(to + i + 24, turn(d));
   }
+  for (; i + 8 <= bytes; i += 8) Store64(to + i, turn(Load64(from + i)));
   return i;
 }
 
