@@ -7,7 +7,8 @@
 // time and peak memory per clip. Audio runs: mono and stereo sources of 16- and 24-bit audio
 // totalling the given size are exported embedded and the file imported; each prints its time
 // beside a plain copy of the same bytes (the sources for the export, the OMF file for the import)
-// and the ratio.
+// and the ratios of the times and of the processor times; each copy is made twice, the faster
+// counts.
 // --clips 0 or --audio-bytes 0 leaves those runs out. Every run is a child process of its own.
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "refhost/PluginLoader.h"
@@ -135,10 +137,24 @@ refhost::ExportDocument AudioSession(int bits, int channels, std::uint64_t bytes
   return doc;
 }
 
+// Processor time of this process so far, user and system.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
+
 // A plain copy: whole reads and writes of 1 MiB, as a copy program does.
-double CopySeconds(const std::vector<std::string>& files, const std::string& folder) {
+Timing CopyOnce(const std::vector<std::string>& files, const std::string& folder) {
   fs::create_directories(folder);
   std::vector<char> buffer(1 << 20);
+  const double cpu = CpuSeconds();
   const auto start = Clock::now();
   for (const std::string& from : files) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
@@ -150,9 +166,18 @@ double CopySeconds(const std::vector<std::string>& files, const std::string& fol
     std::fclose(in);
     std::fclose(out);
   }
-  const double seconds = Seconds(start);
+  const Timing t{Seconds(start), CpuSeconds() - cpu};
   fs::remove_all(folder);
-  return seconds;
+  return t;
+}
+
+// The faster of two copies: on a shared machine one copy alone says little.
+Timing CopySeconds(const std::vector<std::string>& files, const std::string& folder) {
+  ::sync();
+  const Timing first = CopyOnce(files, folder);
+  ::sync();
+  const Timing second = CopyOnce(files, folder);
+  return first.seconds <= second.seconds ? first : second;
 }
 
 std::uint64_t SizeOf(const std::vector<std::string>& files) {
@@ -164,6 +189,7 @@ std::uint64_t SizeOf(const std::vector<std::string>& files) {
 struct Outcome {
   bool ok = false;
   double seconds = 0;
+  double cpuSeconds = 0;
   double baseMegabytes = 0;
   double peakMegabytes = 0;
 };
@@ -176,9 +202,11 @@ Outcome Export(const std::string& plugin, refhost::ExportDocument doc, bool prep
   if (!library.Open(plugin)) return {};
   Outcome o;
   o.baseMegabytes = CurrentMegabytes();
+  const double cpu = CpuSeconds();
   const auto start = Clock::now();
   refhost::RunOutcome run = refhost::RunExportDocument(doc, library.Entry());
   o.seconds = Seconds(start);
+  o.cpuSeconds = CpuSeconds() - cpu;
   o.peakMegabytes = PeakMegabytes();
   o.ok = run.Succeeded();
   return o;
@@ -192,9 +220,11 @@ Outcome Import(const std::string& plugin, const std::string& file, const std::st
   if (!library.Open(plugin)) return {};
   Outcome o;
   o.baseMegabytes = CurrentMegabytes();
+  const double cpu = CpuSeconds();
   const auto start = Clock::now();
   refhost::RunOutcome run = refhost::RunImportDocument(doc, library.Entry());
   o.seconds = Seconds(start);
+  o.cpuSeconds = CpuSeconds() - cpu;
   o.peakMegabytes = PeakMegabytes();
   o.ok = run.Succeeded();
   return o;
@@ -208,7 +238,7 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   fs::create_directories(folder + "/appdata");
   ::setenv("XDG_DATA_HOME", (folder + "/appdata").c_str(), 1);
   Outcome o;
-  double copy = 0;
+  Timing copy;
   std::uint64_t bytes = 0;
   if (what == "clips-export") {
     o = Export(plugin, ClipSession(std::atoi(a[1].c_str()), folder), true);
@@ -227,7 +257,6 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
     for (auto& s : doc.session.sourceFiles) sources.push_back(*s->path);
     // Copied first: an embedded export removes the sources it has taken in. Each starts with
     // nothing left to write back, so neither pays for what came before it.
-    ::sync();
     copy = CopySeconds(sources, folder + "/copy");
     bytes = SizeOf(sources);
     ::sync();
@@ -235,12 +264,11 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   } else if (what == "audio-import") {
     ::sync();
     o = Import(plugin, folder + "/audio.omf", folder + "/assets");
-    ::sync();
     copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy");
     bytes = SizeOf({folder + "/audio.omf"});
   }
-  std::printf("%d %.6f %.3f %.3f %.6f %llu\n", o.ok ? 1 : 0, o.seconds, o.baseMegabytes, o.peakMegabytes, copy,
-              static_cast<unsigned long long>(bytes));
+  std::printf("%d %.6f %.3f %.3f %.6f %llu %.6f %.6f\n", o.ok ? 1 : 0, o.seconds, o.baseMegabytes, o.peakMegabytes,
+              copy.seconds, static_cast<unsigned long long>(bytes), o.cpuSeconds, copy.cpuSeconds);
   return o.ok ? 0 : 1;
 }
 
@@ -248,6 +276,7 @@ struct Child {
   bool ok = false;
   Outcome o;
   double copySeconds = 0;
+  double copyCpuSeconds = 0;
   std::uint64_t bytes = 0;
 };
 
@@ -258,9 +287,9 @@ Child Spawn(const std::string& self, const std::string& plugin, const std::strin
   if (!pipe) return c;
   int ok = 0;
   unsigned long long bytes = 0;
-  const int n = std::fscanf(pipe, "%d %lf %lf %lf %lf %llu", &ok, &c.o.seconds, &c.o.baseMegabytes,
-                            &c.o.peakMegabytes, &c.copySeconds, &bytes);
-  c.ok = pclose(pipe) == 0 && n == 6 && ok == 1;
+  const int n = std::fscanf(pipe, "%d %lf %lf %lf %lf %llu %lf %lf", &ok, &c.o.seconds, &c.o.baseMegabytes,
+                            &c.o.peakMegabytes, &c.copySeconds, &bytes, &c.o.cpuSeconds, &c.copyCpuSeconds);
+  c.ok = pclose(pipe) == 0 && n == 8 && ok == 1;
   c.bytes = bytes;
   return c;
 }
@@ -305,7 +334,8 @@ int main(int argc, char** argv) {
   }
 
   if (audioBytes > 0) {
-    std::printf("\n%-36s %8s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "peak MB");
+    std::printf("\n%-36s %8s %10s %8s %8s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "cpu s", "copy cpu",
+                "ratio", "peak MB");
     for (int bits : {16, 24}) {
       for (int channels : {1, 2}) {
         const std::string folder = (root / ("audio-" + std::to_string(bits) + "-" + std::to_string(channels))).string();
@@ -316,9 +346,11 @@ int main(int argc, char** argv) {
                               std::to_string(audioBytes) + " " + std::to_string(channels));
           failures += !c.ok;
           if (road[6] == 'p') continue;
-          std::printf("%-12s %2d-bit %s %6.0f MB %8.3f %10.3f %8.2f %10.1f%s\n", road, bits,
+          std::printf("%-12s %2d-bit %s %6.0f MB %8.3f %10.3f %8.2f %8.3f %10.3f %8.2f %10.1f%s\n", road, bits,
                       channels == 1 ? "mono  " : "stereo", c.bytes / 1048576.0, c.o.seconds, c.copySeconds,
-                      c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0, c.o.peakMegabytes, c.ok ? "" : "  FAILED");
+                      c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0, c.o.cpuSeconds, c.copyCpuSeconds,
+                      c.copyCpuSeconds > 0 ? c.o.cpuSeconds / c.copyCpuSeconds : 0.0, c.o.peakMegabytes,
+                      c.ok ? "" : "  FAILED");
           std::fflush(stdout);
         }
         if (keep.empty()) fs::remove_all(folder);

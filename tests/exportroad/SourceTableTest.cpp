@@ -18,6 +18,7 @@ struct SourceCase {
   const char* format;
   std::int32_t bits, channels;
   Damage damage;
+  std::int64_t frames = 12000;  // more than one copy block
 };
 
 // Cuts the last half of the sound data off, at a whole frame: the header still promises all of it.
@@ -37,12 +38,15 @@ TEST_F(ExportRoad, EmbeddingEachKindOfSource) {
       {"stereo WAVE, 16 bits, cut short", "wav", 16, 2, Damage::kTruncated},
       {"6-channel AIFF, 16 bits, cut short", "aif", 16, 6, Damage::kTruncated},
       {"stereo AIFF, 16 bits, missing", "aif", 16, 2, Damage::kMissing},
+      // Sources read in several blocks whose ends cut a frame.
+      {"stereo AIFF, 24 bits, several read blocks", "aif", 24, 2, Damage::kNone, 200003},
+      {"6-channel WAVE, 24 bits, several read blocks, cut short", "wav", 24, 6, Damage::kTruncated, 100001},
   };
-  const std::int64_t frames = 12000;  // more than one copy block
   const bool sox = SoxAvailable();
   int n = 0;
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::int64_t frames = c.frames;
     const std::string folder = dir.File("case" + std::to_string(++n));
     std::filesystem::create_directories(refhost::FsPath(folder));
     const std::string source = folder + "/source." + c.format;
