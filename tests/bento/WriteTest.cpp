@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "BentoTestSupport.h"
@@ -89,6 +90,47 @@ TEST(ContainerWrite, AppendedValuesReadBackBeforeAndAfterClose) {
   EXPECT_EQ(r->ValueAt(re).size, 0u);
   (void)b;
   (void)e;
+}
+
+// Bytes written in place and bytes copied in continue one another across many flushes of the
+// write buffer: one segment, read back the same before and after close.
+TEST(ContainerWrite, InPlaceAndCopiedAppendsMakeOneValue) {
+  TempDir dir;
+  const std::string target = dir.File("inplace.omf");
+  CapturedError err;
+  auto c = bento::Container::Create(target, bento::kLabelFlagsLittleEndian, Capture(&err));
+  ASSERT_TRUE(c);
+  const bento::PropertyId p = c->DefineProperty("OMFI:Test:Data");
+  const bento::TypeId t = c->DefineType("omfi:Test");
+  const bento::ObjectId o = c->NewObject();
+  const std::uint32_t v = c->SetValue(o, p, t, "head", 4, false);
+  std::string expect = "head";
+  for (int i = 0; i < 70; ++i) {
+    std::string piece(65536 + 3 * i, '\0');
+    for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<char>(k * 7 + i);
+    if (i % 3 == 2) {
+      ASSERT_TRUE(c->AppendValue(v, piece.data(), piece.size()));
+    } else {
+      std::uint8_t* to = c->AppendValueInPlace(v, piece.size());
+      ASSERT_NE(to, nullptr);
+      std::copy(piece.begin(), piece.end(), to);
+    }
+    expect += piece;
+  }
+  EXPECT_EQ(c->ValueAt(v).segmentCount, 1u);
+  std::string back(expect.size(), '\0');
+  std::size_t got = 0;
+  ASSERT_TRUE(c->ReadValue(v, 0, back.data(), back.size(), &got));
+  EXPECT_TRUE(back == expect);
+  ASSERT_TRUE(c->Close()) << err.text;
+  auto r = bento::Container::OpenFile(target, Capture(&err));
+  ASSERT_TRUE(r) << err.text;
+  const std::uint32_t rv = r->FindValue(r->FindObject(o), r->FindGlobalName("OMFI:Test:Data"), r->FindGlobalName("omfi:Test"));
+  ASSERT_NE(rv, bento::kNone);
+  back.assign(expect.size(), '\0');
+  ASSERT_TRUE(r->ReadValue(rv, 0, back.data(), back.size(), &got));
+  EXPECT_EQ(got, expect.size());
+  EXPECT_TRUE(back == expect);
 }
 
 TEST(ContainerWrite, MisuseIsReportedNotObeyed) {
