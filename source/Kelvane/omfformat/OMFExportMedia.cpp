@@ -97,7 +97,7 @@ void RecordMasterMob(COMFExportState& st, const UID& id) {
 // Channel `channel` of `count` frames from frame `index`, as the file stores it; a frame cut by
 // the end of the file is not a whole frame of the channel.
 bool PickChannel(SourceReadBuffer& samples, std::uint32_t channels, std::uint32_t channel, std::uint32_t bytesPerSample,
-                 std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) {
+                 bool swapped, std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) {
   const std::uint64_t frameBytes = std::uint64_t{channels} * bytesPerSample;
   const std::uint64_t bytes = std::uint64_t{count} * frameBytes;
   // Sample indexes of the whole file stay 32-bit, as the sources count them.
@@ -106,7 +106,7 @@ bool PickChannel(SourceReadBuffer& samples, std::uint32_t channels, std::uint32_
   std::uint32_t got = 0;
   if (!samples.Fetch(std::uint64_t{index} * frameBytes, static_cast<std::uint32_t>(bytes), &data, &got)) return false;
   *read = static_cast<std::uint32_t>(got / frameBytes);
-  CopyChannelSamples(buffer, data, *read, channels, channel, bytesPerSample);
+  CopyChannelSamples(buffer, data, *read, channels, channel, bytesPerSample, swapped);
   return true;
 }
 
@@ -138,8 +138,10 @@ class AiffSource : public SampleSource {
     *read = 0;
     const std::uint32_t bytesPerSample = m_aiff ? m_aiff->BytesPerSample() : 0;
     if (bytesPerSample == 0 || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile) return false;
-    // Only the channel's own samples are turned.
-    if (!PickChannel(m_samples, channels, channel, bytesPerSample, count, buffer, index, read)) return false;
+    // Only the channel's own samples are turned, as they are picked.
+    if (m_swapUnit == bytesPerSample)
+      return PickChannel(m_samples, channels, channel, bytesPerSample, true, count, buffer, index, read);
+    if (!PickChannel(m_samples, channels, channel, bytesPerSample, false, count, buffer, index, read)) return false;
     CopySwappedSamples(buffer, buffer, std::size_t{*read} * bytesPerSample, m_swapUnit);
     return true;
   }
@@ -207,7 +209,7 @@ class WaveSource : public SampleSource {
                    std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
     if (m_h == kInvalidFileHandle) return false;
-    return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, buffer, index, read);
+    return PickChannel(m_samples, channels, channel, m_bytesPerSample, false, count, buffer, index, read);
   }
   std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
   std::uint64_t Declared() const override { return m_declared / m_bytesPerSample; }

@@ -10,6 +10,7 @@
 // as it stands.
 void CopySwappedSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes, std::uint32_t bytesPerSample);
 
-// Copies channel `channel` of `frames` interleaved frames of `channels` samples.
+// Copies channel `channel` of `frames` interleaved frames of `channels` samples; with `swapped`
+// (samples of 2 or 3 bytes) each sample's bytes are reversed on the way.
 void CopyChannelSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
-                        std::uint32_t channel, std::uint32_t bytesPerSample);
+                        std::uint32_t channel, std::uint32_t bytesPerSample, bool swapped = false);
