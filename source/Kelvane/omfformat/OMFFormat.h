@@ -156,7 +156,8 @@ class COMFFormat : public IMediaFormat {
 
 // --- helpers shared by the readers
 
-// Exchanges the bytes of every whole 16-bit or 24-bit sample in place; other depths stay.
+// Reverses the bytes of every whole sample of 9 to 32 bits in place (little- to big-endian and
+// back); 8-bit samples and a partial sample at the end stay.
 void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t bitsPerSample);
 // 30, 25 or 24 for the rounded-up rate when it is one of these, else 0.
 std::int32_t EditRateToTimecodeFps(Rational rate);

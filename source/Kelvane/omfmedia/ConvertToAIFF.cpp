@@ -209,6 +209,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   }
 
   const std::uint32_t fullRead = kBufferBytes / frameBytes;
+  const bool unsignedBytes = frameBytes == channels && Media() && MediaAccess().MediaIsWave(Media());
   std::uint32_t done = 0;
   try {
     while (done < total) {
@@ -216,6 +217,9 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
       const std::uint32_t got = ReadSamples(ask, buffer.data());
       if (got == 0) break;
       SwapSampleBytes(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
+      // WAVE keeps 8-bit samples unsigned, AIFF signed.
+      if (unsignedBytes)
+        for (std::uint32_t i = 0; i < got * frameBytes; ++i) buffer[i] ^= 0x80u;
       if (AifFailed(pending.writer().WriteSamples(got * channels, buffer.data(), done * channels))) {
         CloseMedia();
         WarnCreateFailure(progress, "WriteSamples failed", path);
