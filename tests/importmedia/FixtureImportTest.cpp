@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "Listing.h"
 #include "MediaFixture.h"
@@ -200,6 +201,94 @@ TEST_F(FixtureImport, LongMediaConvertsEverySampleAtItsOwnIndex) {
   Import();
   ASSERT_EQ(outcome.conversionResult, 0);
   for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
+}
+
+TEST_F(FixtureImport, AMasterTrackOfClipsIntoSeveralFileMobsGivesEachMobItsOwnAudio) {
+  std::vector<FixtureMedia> media = {Media("first", "AIFC", 16, 1, 5000, 21), Media("second", "AIFC", 16, 1, 7000, 22),
+                                     Media("third", "WAVE", 24, 1, 6000, 23)};
+  for (FixtureMedia& m : media) m.rate = Rational{440559, 10};
+  Write(media, {FixtureShape::kMasterSequence});
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  for (std::size_t i = 0; i < media.size(); ++i) {
+    ExpectConverted(media[i], i, media[i].frames);
+    EXPECT_EQ(ReadAiff(AiffOf(i)).rate, 44056.0) << media[i].name;
+  }
+  EXPECT_EQ(outcome.host->importSession()->sampleRate, 44056);
+}
+
+TEST_F(FixtureImport, ATrackWithoutPhysicalNumberPlaysTheChannelOfItsPlace) {
+  FixtureMedia stereo = Media("stereo", "AIFC", 16, 2, 4000, 31);
+  stereo.physicalNumbers = false;
+  Write({stereo});
+  // The lister takes track k of the file mob as channel k.
+  const std::string listing = ListOmfFile(omf);
+  FixtureMedia left = stereo, right = stereo;
+  left.channels = right.channels = 1;
+  auto fnv = [](const FixtureMedia& m, std::int32_t channel) {
+    std::uint32_t h = 2166136261u;
+    for (std::int64_t f = 0; f < m.frames; ++f) {
+      const auto v = static_cast<std::uint32_t>(FixtureSample(m, channel, f));
+      for (int b = 0; b < 2; ++b) h = (h ^ static_cast<std::uint8_t>(v >> (8 * b))) * 16777619u;
+    }
+    return h;
+  };
+  char line[2][160];
+  for (int k = 0; k < 2; ++k)
+    std::snprintf(line[k], sizeof line[k], "media track=%d present=1 codec=AIFC rate=48000/1 bits=16 channels=2 samples=4000 bytesPerSample=2 pcm_fnv1a=%08x",
+                  k + 1, fnv(stereo, k));
+  EXPECT_NE(listing.find(line[0]), std::string::npos) << listing;
+  EXPECT_NE(listing.find(line[1]), std::string::npos) << listing;
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  ExpectConverted(stereo, 0, stereo.frames);
+}
+
+TEST_F(FixtureImport, ShortMediaConvertsWhatIsThereAndMissingMediaIsReported) {
+  FixtureMedia shortMedia = Media("short", "AIFC", 24, 1, 10000, 41);
+  shortMedia.storedFrames = 6000;
+  FixtureMedia missing = Media("missing", "AIFC", 16, 1, 8000, 42);
+  missing.absent = true;
+  FixtureMedia whole = Media("whole", "WAVE", 16, 1, 3000, 43);
+  Write({shortMedia, missing, whole});
+  Import();
+  EXPECT_EQ(outcome.conversionResult, 0);
+  ExpectConverted(shortMedia, 0, 6000);
+  ExpectConverted(whole, 2, whole.frames);
+  EXPECT_FALSE(fs::exists(AiffOf(1)));
+  EXPECT_TRUE(Warned(0, "short: 4000 of 10000 samples missing")) << "short media named with its missing samples";
+  EXPECT_TRUE(Warned(0, "missing: 8000 of 8000 samples missing"));
+  // Every clip still reaches the host; the one whose media is gone is named in a warning.
+  EXPECT_EQ(ClipCount(), 3u);
+}
+
+TEST_F(FixtureImport, ANestedCompositionPlaysTheConvertedMediaOfEachInnerClip) {
+  const std::vector<FixtureMedia> media = {Media("inner1", "AIFC", 16, 1, 600, 51), Media("inner2", "AIFC", 16, 1, 2000, 52)};
+  Write(media, {FixtureShape::kNested, 20, 1000});
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
+  std::set<std::string> paths;
+  for (const refhost::MediaAssetObject* asset : outcome.host->importSession()->mediaAssets) {
+    ASSERT_TRUE(asset->filePath);
+    paths.insert(*asset->filePath);
+  }
+  for (std::size_t i = 0; i < media.size(); ++i) EXPECT_TRUE(paths.count(AiffOf(i))) << AiffOf(i);
+  for (const std::string& p : paths) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+TEST_F(FixtureImport, AnOuterClipEndingWhereTheFirstInnerClipEndsMakesOneClip) {
+  const std::vector<FixtureMedia> media = {Media("inner1", "AIFC", 16, 1, 600, 61), Media("inner2", "AIFC", 16, 1, 2000, 62)};
+  Write(media, {FixtureShape::kNested, 100, 500});
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  const refhost::ImportTrackObject* outer = nullptr;
+  for (const refhost::ImportTrackObject* t : outcome.host->importSession()->tracks)
+    if (!outer && !t->clips.empty()) outer = t;
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(outer->clips.size(), 1u);
+  EXPECT_EQ(outer->clips[0]->duration, 500);
+  EXPECT_EQ(outer->clips[0]->inPoint, 100);
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ class COMFFormatPrivate : public IKvOmfTrackList {
   MediaRecordMap m_recordsByName;
   MediaRecordMap m_recordsByMobID;
   MediaRecordMap m_recordsBySourceKey;
+  // The media converted in this import, by file mob ID text: each is read and written once,
+  // however many channels play it.
+  std::map<std::string, std::string> m_convertedMedia;
   std::vector<COMFMediaObject*> m_mediaObjects;  // owned
   ToolkitObject m_hCompositionMob = nullptr;
   RationalU32 m_sampleRate{0, 1};
