@@ -94,6 +94,7 @@ class COMFFormatPrivate : public IKvOmfTrackList {
   // The media converted in this import, by file mob ID text: each is read and written once,
   // however many channels play it.
   std::map<std::string, std::string> m_convertedMedia;
+  bool m_bMediaWriteFailed = false;  // a converted file could not be created or written
   std::vector<COMFMediaObject*> m_mediaObjects;  // owned
   ToolkitObject m_hCompositionMob = nullptr;
   RationalU32 m_sampleRate{0, 1};
@@ -152,6 +153,7 @@ class COMFFormat : public IMediaFormat {
   std::int32_t m_nSd2MediaCount = 0;
   std::int32_t m_nWaveMediaCount = 0;
   std::int32_t m_nStereoClipCount = 0;
+  bool m_bMediaWriteFailed = false;  // the last import could not write converted audio
   char m_szCompanyName[512] = {};
   char m_szProductName[512] = {};
   ProductVersion m_productVersion{};

@@ -115,6 +115,11 @@ void WarnMissingSamples(CProgressDlg* progress, const std::string& media, std::u
   if (progress) progress->AddToWarning(text, 0, 0);
 }
 
+// The import then ends with an error: the asset folder did not take the converted audio.
+void MarkWriteFailed(COMFMediaChannel& c) {
+  if (c.m_pMediaObject && c.m_pMediaObject->m_pPrivate) c.m_pMediaObject->m_pPrivate->m_bMediaWriteFailed = true;
+}
+
 void WarnCreateFailure(CProgressDlg* progress, const char* what, const std::string& path) {
   LogPrintf(1, 0, "%s", what);
   LogPrintf(1, 0, "%s", path.c_str());
@@ -237,6 +242,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   header.nSamples = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{work.nSamples} * channels, 0xFFFFFFFFu));
   PendingAiff pending(path);
   if (!pending.Create(header)) {
+    MarkWriteFailed(*this);
     WarnCreateFailure(progress, "CreateAIFFfile failed", path);
     return Media() ? -1 : 0;
   }
@@ -262,6 +268,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
         for (std::uint32_t i = 0; i < got * frameBytes; ++i) buffer[i] ^= 0x80u;
       if (AifFailed(pending.writer().WriteSamples(got * channels, buffer.data(), done * channels))) {
         CloseMedia();
+        MarkWriteFailed(*this);
         WarnCreateFailure(progress, "WriteSamples failed", path);
         return -1;
       }
@@ -275,6 +282,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   }
   if (!pending.Finish(done * channels)) {
     CloseMedia();
+    MarkWriteFailed(*this);
     WarnCreateFailure(progress, "WriteSamples failed", path);
     return -1;
   }
