@@ -12,6 +12,10 @@
 #include <map>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "Listing.h"
 #include "MediaFixture.h"
 #include "refhost/PluginLoader.h"
@@ -101,6 +105,25 @@ std::int64_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vect
   return a.size() == b.size() ? -1 : static_cast<std::int64_t>(n / frameBytes);
 }
 
+// The lister's media line for track `track` (from 1) of a media's file mob: the stream as the
+// toolkit hands it out, checksummed over that track's channel of every sample stored.
+std::string ListedMediaLine(const FixtureMedia& m, std::int32_t track) {
+  const std::int32_t width = (m.bits + 7) / 8;
+  const std::int64_t stored = m.storedFrames >= 0 ? m.storedFrames : m.frames;
+  const std::vector<std::uint8_t> bytes = FixtureBytes(m, stored);
+  std::uint32_t h = 2166136261u;
+  for (std::int64_t f = 0; f < stored; ++f)
+    for (std::int32_t b = 0; b < width; ++b)
+      h = (h ^ bytes[static_cast<std::size_t>((f * m.channels + track - 1) * width + b)]) * 16777619u;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "media track=%d present=1 codec=%s rate=%d/%d bits=%d channels=%d samples=%lld bytesPerSample=%d "
+                "pcm_fnv1a=%08x",
+                track, m.codec, m.rate.numerator, m.rate.denominator, m.bits, m.channels,
+                static_cast<long long>(m.frames), width, h);
+  return line;
+}
+
 class FixtureImport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,6 +209,9 @@ TEST_F(FixtureImport, EveryDepthFrom8To32BitsConvertsBitExactInAiffOrder) {
       Media("wave32", "WAVE", 32, 2, 3001, 9),
   };
   Write(media);
+  const std::string listing = ListOmfFile(omf);
+  for (const FixtureMedia& m : media)
+    for (std::int32_t k = 1; k <= m.channels; ++k) EXPECT_NE(listing.find(ListedMediaLine(m, k)), std::string::npos) << m.name;
   Import();
   ASSERT_EQ(outcome.conversionResult, 0);
   for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
@@ -223,22 +249,8 @@ TEST_F(FixtureImport, ATrackWithoutPhysicalNumberPlaysTheChannelOfItsPlace) {
   Write({stereo});
   // The lister takes track k of the file mob as channel k.
   const std::string listing = ListOmfFile(omf);
-  FixtureMedia left = stereo, right = stereo;
-  left.channels = right.channels = 1;
-  auto fnv = [](const FixtureMedia& m, std::int32_t channel) {
-    std::uint32_t h = 2166136261u;
-    for (std::int64_t f = 0; f < m.frames; ++f) {
-      const auto v = static_cast<std::uint32_t>(FixtureSample(m, channel, f));
-      for (int b = 0; b < 2; ++b) h = (h ^ static_cast<std::uint8_t>(v >> (8 * b))) * 16777619u;
-    }
-    return h;
-  };
-  char line[2][160];
-  for (int k = 0; k < 2; ++k)
-    std::snprintf(line[k], sizeof line[k], "media track=%d present=1 codec=AIFC rate=48000/1 bits=16 channels=2 samples=4000 bytesPerSample=2 pcm_fnv1a=%08x",
-                  k + 1, fnv(stereo, k));
-  EXPECT_NE(listing.find(line[0]), std::string::npos) << listing;
-  EXPECT_NE(listing.find(line[1]), std::string::npos) << listing;
+  EXPECT_NE(listing.find(ListedMediaLine(stereo, 1)), std::string::npos) << listing;
+  EXPECT_NE(listing.find(ListedMediaLine(stereo, 2)), std::string::npos) << listing;
   Import();
   ASSERT_EQ(outcome.conversionResult, 0);
   ExpectConverted(stereo, 0, stereo.frames);
@@ -251,6 +263,7 @@ TEST_F(FixtureImport, ShortMediaConvertsWhatIsThereAndMissingMediaIsReported) {
   missing.absent = true;
   FixtureMedia whole = Media("whole", "WAVE", 16, 1, 3000, 43);
   Write({shortMedia, missing, whole});
+  EXPECT_NE(ListOmfFile(omf).find(ListedMediaLine(shortMedia, 1)), std::string::npos);
   Import();
   EXPECT_EQ(outcome.conversionResult, 0);
   ExpectConverted(shortMedia, 0, 6000);
@@ -290,5 +303,42 @@ TEST_F(FixtureImport, AnOuterClipEndingWhereTheFirstInnerClipEndsMakesOneClip) {
   EXPECT_EQ(outer->clips[0]->duration, 500);
   EXPECT_EQ(outer->clips[0]->inPoint, 100);
 }
+
+TEST_F(FixtureImport, AReimportWhoseConversionFailsKeepsTheEarlierFiles) {
+  const std::vector<FixtureMedia> media = {Media("kept", "AIFC", 24, 2, 20000, 71)};
+  Write(media);
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  ExpectConverted(media[0], 0, media[0].frames);
+  std::ifstream before(AiffOf(0), std::ios::binary);
+  const std::string earlier((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  // The same file again, its media now gone from where the stream reads it: nothing replaces
+  // the earlier conversion.
+  fs::rename(omf, omf + ".moved");
+  {
+    std::ifstream in(omf + ".moved", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string magic = "SSND";
+    for (std::size_t at = bytes.find(magic); at != std::string::npos; at = bytes.find(magic, at + 1))
+      bytes.replace(at, 4, "XXXX");
+    std::ofstream(omf, std::ios::binary) << bytes;
+  }
+  Import();
+  EXPECT_TRUE(Warned(0, "kept: 20000 of 20000 samples missing"));
+  ExpectConverted(media[0], 0, media[0].frames);
+}
+
+#ifndef _WIN32
+TEST_F(FixtureImport, AFifoInPlaceOfTheOmfFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(omf.c_str(), 0600), 0);
+  Import();  // would wait for a writer forever if opened blocking
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_TRUE(Warned(3000) || [&] {
+    for (const auto& m : outcome.host->context().messages())
+      if (m.op == "AddError" && m.number == 3000) return true;
+    return false;
+  }());
+}
+#endif
 
 }  // namespace

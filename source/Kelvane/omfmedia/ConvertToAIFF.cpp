@@ -280,6 +280,14 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
     }
   } catch (int) {
   }
+  if (done == 0 && total > 0) {
+    // A stream that gives nothing at all replaces no earlier conversion with an empty file.
+    CloseMedia();
+    pending.Abandon();
+    WarnMissingSamples(progress, mediaName, total, total);
+    if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = std::string();
+    return 0;
+  }
   if (!pending.Finish(done * channels)) {
     CloseMedia();
     MarkWriteFailed(*this);
