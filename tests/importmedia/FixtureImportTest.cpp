@@ -131,14 +131,16 @@ class FixtureImport : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", dir.File("appdata").c_str(), 1);
 #endif
     ASSERT_TRUE(library.Open(OMF_PLUGIN_PATH)) << library.error();
-    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
     omf = dir.File("fixture.omf");
     assets = dir.File("assets");
   }
-  void TearDown() override { omfsSessionStop(); }
 
+  // The lister runs a toolkit session of its own: the writer's lasts only for the writing.
   void Write(const std::vector<FixtureMedia>& media, const FixtureOptions& options = {}) {
-    ASSERT_EQ(WriteMediaFixture(omf, media, options), OM_ERR_NONE);
+    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+    const omfErr_t written = WriteMediaFixture(omf, media, options);
+    omfsSessionStop();
+    ASSERT_EQ(written, OM_ERR_NONE);
     ids = FixtureFileMobIds();
   }
   void Import(std::optional<std::string> folder = std::nullopt) {
@@ -222,6 +224,7 @@ TEST_F(FixtureImport, LongMediaConvertsEverySampleAtItsOwnIndex) {
       Media("mono8", "AIFC", 8, 1, 300007, 11),  Media("stereo8", "WAVE", 8, 2, 300007, 12),
       Media("mono16", "AIFC", 16, 1, 300007, 13), Media("stereo16", "WAVE", 16, 2, 300007, 14),
       Media("mono24", "AIFC", 24, 1, 300007, 15), Media("stereo24", "AIFC", 24, 2, 300007, 16),
+      Media("wave24", "WAVE", 24, 2, 300007, 17),
   };
   Write(media);
   Import();
