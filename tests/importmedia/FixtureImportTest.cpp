@@ -284,13 +284,14 @@ TEST_F(FixtureImport, ANestedCompositionPlaysTheConvertedMediaOfEachInnerClip) {
   Import();
   ASSERT_EQ(outcome.conversionResult, 0);
   for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
-  std::set<std::string> paths;
+  std::set<fs::path> paths;  // compared as paths: the separators differ between the systems
   for (const refhost::MediaAssetObject* asset : outcome.host->importSession()->mediaAssets) {
     ASSERT_TRUE(asset->filePath);
-    paths.insert(*asset->filePath);
+    paths.insert(fs::path(*asset->filePath).lexically_normal());
   }
-  for (std::size_t i = 0; i < media.size(); ++i) EXPECT_TRUE(paths.count(AiffOf(i))) << AiffOf(i);
-  for (const std::string& p : paths) EXPECT_TRUE(fs::exists(p)) << p;
+  for (std::size_t i = 0; i < media.size(); ++i)
+    EXPECT_TRUE(paths.count(fs::path(AiffOf(i)).lexically_normal())) << AiffOf(i);
+  for (const fs::path& p : paths) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 TEST_F(FixtureImport, AnOuterClipEndingWhereTheFirstInnerClipEndsMakesOneClip) {
