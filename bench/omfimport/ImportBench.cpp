@@ -48,6 +48,7 @@ void BM_Import1000ClipsOver8Media(benchmark::State& state) {
   }
   FixtureOptions options;
   options.clipsPerTrack = 125;
+  options.mastersPerMedia = 125;  // one master mob per clip name, as exports make them
   omfsSessionStart();
   const omfErr_t written = WriteMediaFixture(omf, media, options);
   omfsSessionStop();

@@ -332,6 +332,27 @@ TEST_F(FixtureImport, AReimportWhoseConversionFailsKeepsTheEarlierFiles) {
   ExpectConverted(media[0], 0, media[0].frames);
 }
 
+TEST_F(FixtureImport, MediaPlayedByManyMasterMobsAndClipsIsConvertedOnce) {
+  const std::vector<FixtureMedia> media = {Media("shared", "AIFC", 24, 1, 12800, 91)};
+  FixtureOptions options;
+  options.clipsPerTrack = 128;
+  options.mastersPerMedia = 128;
+  Write(media, options);
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  EXPECT_EQ(ClipCount(), 128u);
+  ExpectConverted(media[0], 0, media[0].frames);
+  EXPECT_EQ(outcome.host->importSession()->mediaAssets.size(), 1u);
+#ifndef _WIN32
+  std::ifstream in(dir.File("appdata") + "/Ostrand/Soundloom/7.0/logs/OMF_Log.txt");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t conversions = 0;
+  for (std::size_t at = log.find("The source media is"); at != std::string::npos; at = log.find("The source media is", at + 1))
+    ++conversions;
+  EXPECT_EQ(conversions, 1u);
+#endif
+}
+
 TEST_F(FixtureImport, ReferencedMediaIsTheFileBesideTheOmfFileThatItsMacintoshLocatorNames) {
   FixtureMedia dialog = Media("dialog", "WAVE", 16, 1, 2000, 81);
   dialog.external = true;

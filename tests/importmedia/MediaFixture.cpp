@@ -220,10 +220,20 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
   w.Ok(omfiDatakindFindByName(w.file, "omfi:data:Sound", &w.sound, &status));
 
   std::vector<ToolkitObject> masters, fileMobs;
+  std::vector<std::vector<UID>> playedBy;  // per media, the master mobs over its file mob
   for (const FixtureMedia& m : media) {
     ToolkitObject fileMob = nullptr;
     masters.push_back(w.Media(m, &fileMob));
     fileMobs.push_back(fileMob);
+    playedBy.push_back({w.MobID(masters.back())});
+    for (std::int32_t k = 1; k < options.mastersPerMedia; ++k) {
+      ToolkitObject extra = nullptr;
+      w.Ok(omfmMasterMobNew(w.file, (m.name + " " + std::to_string(k)).c_str(), &extra));
+      for (std::int32_t c = 1; c <= m.channels; ++c)
+        w.Ok(omfmMobAddMasterTrack(w.file, extra, w.sound, static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(c),
+                                   "Master Track", fileMob));
+      playedBy.back().push_back(w.MobID(extra));
+    }
   }
 
   ToolkitObject comp = nullptr;
@@ -250,7 +260,8 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
         std::vector<ToolkitObject> clips;
         const std::int64_t length = media[i].frames / options.clipsPerTrack;
         for (std::int32_t k = 0; k < options.clipsPerTrack; ++k)
-          clips.push_back(w.Clip(w.MobID(masters[i]), static_cast<std::uint32_t>(c), length, k * length));
+          clips.push_back(w.Clip(playedBy[i][static_cast<std::size_t>(k) % playedBy[i].size()],
+                                 static_cast<std::uint32_t>(c), length, k * length));
         w.AudioTrack(comp, nextTrack++, media[i].rate, clips);
       }
     if (options.shape == FixtureShape::kMasterSequence) {

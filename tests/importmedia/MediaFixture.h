@@ -41,6 +41,9 @@ struct FixtureOptions {
   std::int64_t nestedLength = 0;
   // kClipPerMaster: clips per master-mob track, laid end to end, each of frames / clips.
   std::int32_t clipsPerTrack = 1;
+  // kClipPerMaster: master mobs over each file mob (as an export makes one per clip name); the
+  // clips of a track play them in turn.
+  std::int32_t mastersPerMedia = 1;
 };
 
 // The samples of channel `channel` of a media: signed values of its depth, as the sound is meant
