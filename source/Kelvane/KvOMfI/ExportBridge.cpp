@@ -87,6 +87,7 @@ void NewOmfTrack(COMFbase* base, const char* trackName, std::int16_t channels, f
     CKvOmfTrack* track = CKvOmfTrack::Create();
     CopyRecordText(track->szTrackName, ChannelTrackName(trackName, channels, k).c_str(), "szTrackName");
     track->nGainNum = ToRational(gain);
+    track->fVolume = gain;
     delete base->m_pGroupTracks[k];
     base->m_pGroupTracks[k] = track;
   }
@@ -113,7 +114,9 @@ void AddClipToOmf(COMFbase* base, const eventRecord* record, float pan, const Ch
     CopyRecordText(e.szFullPath, fullPath.c_str(), "szFullPath");
     CopyRecordText(e.szChannelFileName, table->name[k], "szChannelFileName");
     e.fChannelGain = table->gain[k];
-    if (record->nNumChannels == 1) {
+    if (record->nNumChannels == 1 && record->panList.count == 0) {
+      // Automation, when the track has it, already places the clip; a constant pair after it
+      // would end the clip's pan curve with a jump.
       e.panList.AddTail({0, pan});
       e.panList.AddTail({fullLength, pan});
     } else if (record->nNumChannels == 2) {

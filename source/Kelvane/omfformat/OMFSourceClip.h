@@ -35,6 +35,8 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   const CMList<varyValues>& GetGainPoints() override { return m_gainList; }
   const CMList<varyValues>& GetPanPoints() override { return m_panList; }
   std::string GetLocatorText() override { return m_pChannel ? m_pChannel->m_strLocatorPath : std::string(); }
+  float GetLevel() override { return m_fLevel; }
+  std::string GetClipName() override { return m_strClipName; }
 
   SourceRef m_sourceRef{};
   ToolkitObject m_hSourceMob = nullptr;
@@ -51,6 +53,8 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   COMFCpnt* m_pInputCpnt[kMaxInputs] = {};  // owned
   std::int64_t m_nSourceStart = -1;
   std::uint64_t m_nReference = 0;
+  float m_fLevel = 1.0f;
+  std::string m_strClipName;  // the name of the master mob the clip refers to directly  // the constant level of the clip's gain effect, beside any envelope
 
  private:
   void ReleaseInputs();
