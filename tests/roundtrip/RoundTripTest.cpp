@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 #include "AiffSamples.h"
 #include "ExportedFileCheck.h"
@@ -40,7 +39,12 @@ class RoundTripTest : public ::testing::TestWithParam<bool> {
   std::vector<Difference> Run(const refhost::ExportSessionModel& session, const TempDir& dir, RoundTrip* kept = nullptr) {
     RoundTrip trip = RunRoundTrip(session, embedded(), dir.path(), *s_plugin);
     std::vector<Difference> found;
-    if (!trip.exported.Succeeded()) found.push_back({"", "export failed with " + std::to_string(trip.exported.conversionResult)});
+    if (!trip.exported.Succeeded()) {
+      std::string messages;
+      for (const refhost::MessageRecord& m : trip.exported.host->context().messages())
+        messages += " " + m.op + " " + std::to_string(m.number) + (m.text ? " \"" + *m.text + "\"" : "");
+      found.push_back({"", "export failed with " + std::to_string(trip.exported.conversionResult) + ":" + messages});
+    }
     if (!trip.imported.Succeeded()) found.push_back({"", "import failed with " + std::to_string(trip.imported.conversionResult)});
     for (const std::string& check : trip.imported.hostChecks) found.push_back({"", "host check: " + check});
     if (found.empty()) {
@@ -138,13 +142,9 @@ TEST_P(RoundTripTest, ConvertedAudioReadsAsSoxReadsIt) {
 // OMF_ROUNDTRIP_SESSIONS asks for more sessions than the few of a normal run.
 TEST_P(RoundTripTest, SeededSessionsComeBackAsExported) {
   const char* asked = std::getenv("OMF_ROUNDTRIP_SESSIONS");
-  const std::uint32_t count = asked ? static_cast<std::uint32_t>(std::strtoul(asked, nullptr, 10)) : 12;
-  // Sessions that still come back changed, for reasons not yet mended: a failed export of some
-  // sessions and a lost fade-out on some multichannel and short clips. Remove a seed once it passes.
-  const std::set<std::uint32_t> open = {4, 7, 8, 9};
+  const std::uint32_t count = asked ? static_cast<std::uint32_t>(std::strtoul(asked, nullptr, 10)) : 25;
   std::uint32_t gaps = 0;
   for (std::uint32_t seed = 1; seed <= count; ++seed) {
-    if (!asked && open.count(seed)) continue;
     TempDir dir;
     const refhost::ExportSessionModel session = GenerateSession(seed, dir.File("media"));
     const std::vector<Difference> differences = Run(session, dir);

@@ -43,7 +43,8 @@ refhost::ExportSessionModel GenerateSession(std::uint32_t seed, const std::strin
   refhost::ExportSessionModel session;
   session.name = "Round trip " + std::to_string(seed);
   std::int32_t nextFileId = 1, nextClipId = 100;
-  const std::int64_t trackCount = dice.Between(1, 8);
+  // A session of exactly one track is refused ("There are no audio tracks."), as peers expect.
+  const std::int64_t trackCount = dice.Between(2, 8);
   for (std::int64_t t = 0; t < trackCount; ++t) {
     static const std::int32_t kChannels[] = {1, 1, 1, 2, 2, 6};
     const std::int32_t channels = kChannels[dice.Between(0, 5)];

@@ -130,6 +130,21 @@ void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
     omfiTrackPutPhysicalNumber(st.file, track, 1);
 }
 
+// A fade-out that the next clip follows at once has no filler for its dissolve to lie on, and a
+// dissolve into that clip would fade the clip in: the fade goes on the clip itself.
+void KeepFadeOutOnLastClip(COMFExportState& st) {
+  omfLength_t fadeIn = 0, fadeOut = 0;
+  std::int32_t inType = 0, outType = 0;
+  bool inPresent = false, outPresent = false;
+  if (st.lastComponent)
+    omfiSourceClipReadFades(st.file, st.lastComponent, &fadeIn, &inType, &inPresent, &fadeOut, &outType, &outPresent);
+  const omfErr_t code = st.lastComponent ? omfiSourceClipSetFade(st.file, st.lastComponent, fadeIn, inType, st.pendingFade,
+                                                                 kFadeLinearAmp)
+                                         : OM_ERR_NULLOBJECT;
+  if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfiSourceClipSetFade", code);
+  st.pendingFade = 0;
+}
+
 // A track whose fader is not at unity lays its clips in a sequence of their own, the input of
 // a gain effect that fills the track: readers take the effect's level as the track's volume.
 ToolkitObject BeginTrackVolume(COMFExportState& st, ToolkitSimpleTrack* track, float volume) {
@@ -276,6 +291,8 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
         continue;
       }
     }
+    const bool crossFade = st.start < st.trackPosition;
+    if (!crossFade && st.pendingFade != 0 && st.cutIn <= st.trackPosition) KeepFadeOutOnLastClip(st);
     if (st.cutIn > st.trackPosition) {
       st.owner->AddGapFiller(st.cutIn - st.trackPosition + st.pendingFade);
       st.trackPosition = st.cutIn;
