@@ -7,6 +7,12 @@
 #include <random>
 
 namespace os {
+
+#if defined(_WIN32)
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
 namespace {
 
 std::mutex g_seamMutex;
@@ -79,6 +85,20 @@ std::string TemporarySibling(const std::string& target) {
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".~tmp%08x%04x", salt, counter.fetch_add(1) & 0xFFFFu);
   return target + suffix;
+}
+
+std::vector<std::string> ExistingTemporarySiblings(const std::string& target) {
+  const std::string::size_type cut = target.find_last_of(kSeparators);
+  const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut == 0 ? 1 : cut);
+  const std::string prefix = (cut == std::string::npos ? target : target.substr(cut + 1)) + ".~tmp";
+  std::vector<std::string> found;
+  for (const std::string& name : FolderEntries(folder)) {
+    // Exactly the name TemporarySibling gives: the prefix and twelve hexadecimal digits.
+    if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+    found.push_back(cut == std::string::npos ? name : target.substr(0, cut + 1) + name);
+  }
+  return found;
 }
 
 void SetModuleHandle(void* module) { g_module = module; }

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -141,6 +143,32 @@ bool SystemFreeBytes(const std::string& path, std::uint64_t* freeBytes) {
 }
 
 std::int64_t SystemTimeSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+bool HoldWhileWriting(FileHandle h) {
+  return IsUsable(h) && ::flock(Fd(h), LOCK_EX | LOCK_NB) == 0;
+}
+
+bool RemoveUnlessHeld(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The lock belongs to this descriptor alone, so a writer in this process counts as well.
+  bool removed = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removed = ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
 
 bool DeleteByName(const std::string& path) {
   if (::unlink(path.c_str()) == 0) return true;

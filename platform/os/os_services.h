@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -108,6 +109,15 @@ void SetClockOverride(std::int64_t secondsSinceEpoch);  // negative: back to the
 
 // A temporary file name in the folder of `target` (for write-then-move saving).
 std::string TemporarySibling(const std::string& target);
+// The temporary siblings of `target` that are on disk (full paths), whoever made them.
+std::vector<std::string> ExistingTemporarySiblings(const std::string& target);
+// Marks an open file as being written, for as long as the handle stays open: RemoveUnlessHeld
+// leaves it alone, in this process and in any other.
+bool HoldWhileWriting(FileHandle h);
+// Deletes the file unless a writer holds it; true when it was deleted.
+bool RemoveUnlessHeld(const std::string& path);
+// The names in a folder (not "." and ".."); empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 // String resource `id` of the module that holds this code; returns the characters copied.
 int LoadModuleString(unsigned id, char* buffer, int bufferSize);

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <cwchar>
 #include <ctime>
 
 namespace os {
@@ -127,6 +128,54 @@ bool SystemFreeBytes(const std::string& path, std::uint64_t* freeBytes) {
 }
 
 std::int64_t SystemTimeSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+namespace {
+// A byte far beyond any data: locking it marks a file as being written without keeping
+// anyone from its contents.
+OVERLAPPED WriterMark() {
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  return at;
+}
+}  // namespace
+
+bool HoldWhileWriting(FileHandle h) {
+  if (!IsUsable(h)) return false;
+  OVERLAPPED at = WriterMark();
+  return ::LockFileEx(FromHandle(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+bool RemoveUnlessHeld(const std::string& path) {
+  HANDLE h = OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED at = WriterMark();
+  const bool free = ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+  if (free) {
+    at = WriterMark();
+    ::UnlockFileEx(h, 0, 1, 0, &at);
+  }
+  ::CloseHandle(h);
+  return free && DeleteByName(path);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  bool ok = true;
+  std::wstring pattern = SystemPath(folder, &ok);
+  if (!ok) return names;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Narrow(data.cFileName, std::wcslen(data.cFileName));
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return names;
+}
 
 bool DeleteByName(const std::string& path) {
   bool ok = true;

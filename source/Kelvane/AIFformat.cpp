@@ -1,6 +1,5 @@
 #include "Kelvane/AIFformat.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -105,12 +104,11 @@ void CAIFFile::Close() {
 }
 
 std::uint32_t CAIFFile::Size(std::uint64_t* size) {
-  assert(m_hDataFork);
+  if (m_hDataFork == os::kNoFile) return kAifFailure;
   return GetOpenFileSize(m_hDataFork, size) ? kAifOk : SystemError();
 }
 
 std::uint32_t CAIFFile::Seek(std::uint64_t position) {
-  assert(m_hDataFork);
   if (m_hDataFork != os::kNoFile && SeekFileTo(m_hDataFork, position)) return kAifOk;
   LogPrintf(1, 0, "Unable to handle file %s", m_szFullPath);
   return kAifFailure;
@@ -190,7 +188,6 @@ std::uint32_t CAIFFile::ReadExtendedAt(std::uint64_t position, double* value) {
 // ---- CAIFFormat
 
 CAIFFormat::CAIFFormat(const char* path) {
-  assert(path);
   if (path && std::strlen(path) < sizeof m_szFullPath) {
     std::strcpy(m_szFullPath, path);
   } else {
@@ -273,8 +270,6 @@ std::uint32_t CAIFFormat::Open() {
               static_cast<unsigned>(sizeof m_szFullPath - 1));
     return kAifFailure;
   }
-  assert(*m_szFullPath != '\0');
-  assert(m_pAIFFile);
   if (!m_pAIFFile || *m_szFullPath == '\0' || bValid) return kAifFailure;
   if (!m_pAIFFile->OpenExisting()) return kAifFailure;
   std::uint32_t r = ReadHeader();
@@ -323,7 +318,10 @@ std::uint32_t CAIFFormat::ReadHeader() {
     if (AifFailed(r = f.ReadIdAt(position, id))) return r;
     if (AifFailed(r = f.ReadLongAt(position + 4, &size))) return r;
     const std::uint64_t body = position + 8;
-    const std::uint64_t bodyEnd = body + size;
+    // A recording that was never finished claims more sound data than the file holds: the
+    // samples up to the end of the file are still its samples.
+    const bool isSound = SameId(id, "SSND");
+    const std::uint64_t bodyEnd = isSound ? std::min<std::uint64_t>(body + size, fileSize) : body + size;
     if (bodyEnd > fileSize) return refuse("chunk reaches past the end of the file");
 
     if (SameId(id, "COMM")) {
@@ -340,19 +338,19 @@ std::uint32_t CAIFFormat::ReadHeader() {
         if (!SameId(id, "NONE")) return refuse("compressed");
       }
       haveCommon = true;
-    } else if (SameId(id, "SSND")) {
-      if (size < 8) return refuse("SSND chunk too short");
+    } else if (isSound) {
+      if (size < 8 || bodyEnd < body + 8) return refuse("SSND chunk too short");
       std::uint32_t offset = 0, blockSize = 0;
       if (AifFailed(r = f.ReadLongAt(body, &offset))) return r;
       if (AifFailed(r = f.ReadLongAt(body + 4, &blockSize))) return r;
       nDataOffset = body + offset + 8;
       nDataEnd = bodyEnd;
-      soundBytes = size - 8u;
+      soundBytes = bodyEnd - body - 8u;
       haveSound = true;
     }
     if (haveCommon && haveSound) break;
 
-    const std::uint64_t next = bodyEnd + (size & 1u);
+    const std::uint64_t next = body + size + (size & 1u);
     if (next <= position || next > fileSize) return refuse("COMM or SSND missing");
     position = next;
   }
@@ -372,7 +370,6 @@ std::uint32_t CAIFFormat::ReadHeader() {
 }
 
 std::uint32_t CAIFFormat::WriteSamples(std::uint32_t count, const void* pIObuff, std::uint32_t index) {
-  assert(pIObuff);
   if (!pIObuff) return kAifFailure;
   if (count == 0) return kAifOk;
   if (!m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile || BytesPerSample() == 0) return kAifFailure;
@@ -414,8 +411,6 @@ std::uint32_t CAIFFormat::Close() {
 }
 
 CAIFFormat* CreateAIFFfile(const char* lpszFullPath, const mediaMetrics* pinfo) {
-  assert(lpszFullPath);
-  assert(pinfo);
   if (!lpszFullPath || !pinfo) return nullptr;
   auto* format = new CAIFFormat();
   if (AifFailed(format->InitWrite(lpszFullPath, pinfo))) {
@@ -426,7 +421,6 @@ CAIFFormat* CreateAIFFfile(const char* lpszFullPath, const mediaMetrics* pinfo) 
 }
 
 CAIFFormat* OpenAIFFfile(const char* lpszFullPath) {
-  assert(lpszFullPath);
   if (!lpszFullPath) return nullptr;
   auto* format = new CAIFFormat(lpszFullPath);
   if (AifFailed(format->Open())) {

@@ -1,6 +1,5 @@
 #include "Kelvane/KvOMfI.h"
 
-#include <cassert>
 #include <cstring>
 #include <unordered_set>
 
@@ -42,6 +41,8 @@ void CopyRecord(eventRecord& to, const eventRecord& from) {
   to.nClipID = from.nClipID;
   to.nFileSamples = from.nFileSamples;
   to.nMediaLength = from.nMediaLength;
+  to.nSourceChannels = from.nSourceChannels;
+  to.nSourceChannel = from.nSourceChannel;
   to.gainList.RemoveAll();
   to.gainList.CopyFrom(from.gainList);
   to.panList.RemoveAll();
@@ -67,7 +68,6 @@ bool CopyRecordText(char* field, std::size_t fieldSize, const char* text, const 
 }
 
 CKvOmfEvent::CKvOmfEvent(const eventRecord* pEvent) {
-  assert(pEvent);
   if (pEvent) CopyRecord(record, *pEvent);
 }
 
@@ -77,7 +77,6 @@ CKvOmfEvent::~CKvOmfEvent() {
 }
 
 void CKvOmfEvent::CopyFrom(const eventRecord* pEvent) {
-  assert(pEvent);
   if (pEvent && pEvent != &record) CopyRecord(record, *pEvent);
 }
 
@@ -88,7 +87,6 @@ CKvOmfTrack::~CKvOmfTrack() {
 }
 
 void CKvOmfTrack::AddEvent(CKvOmfEvent* pEvent) {
-  assert(pEvent);
   if (!pEvent) return;
   const eventRecord& r = pEvent->record;
   LogPrintf(1, 0, "AddEvent nEditPoint=%d nDatasetOffset=%d nRampUpLength=%d nRampDownLength=%d",
@@ -136,7 +134,7 @@ void CKvOmf::DeleteAllTracks() {
 
 omfErr_t CKvOmf::Export() {
   CTList<CTList<CKvOmfTrack*>*>* pTracks = pTrackLists;
-  assert(pTracks && "pTracks");
+  if (!pTracks) return OM_ERR_NULL_PARAM;
   COMFFormat format;
   format.m_pProgress = pProgress;
   format.m_pOmf = this;

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/IKvOmfTrackList.h"
@@ -61,6 +63,10 @@ struct eventRecord {
   std::int32_t nClipID = 0;  // from 1 within an export
   std::int32_t nFileSamples = 0;
   std::int32_t nMediaLength = 0;
+  // Export: the channels of the source file and the one this event plays (0 for a mono source).
+  // An interleaved source's lengths above count frames.
+  std::int32_t nSourceChannels = 1;
+  std::int32_t nSourceChannel = 0;
   CMList<varyValues> gainList;
   CMList<varyValues> panList;
 };
@@ -143,7 +149,11 @@ class CKvOmf {
   std::uint32_t nEventCount = 0;
   CTList<CTList<CKvOmfTrack*>*>* pTrackLists;
   CProgressDlg* pProgress = nullptr;  // not owned
-  // Full paths of the source files whose every sample the writer embedded; only these may be
-  // deleted after an embedding export.
-  std::vector<std::string> embeddedSourcePaths;
+  // The source channels (full path, channel) whose every frame the writer embedded; a source
+  // may be deleted after an embedding export only when every channel the session plays is here.
+  std::set<std::pair<std::string, std::int32_t>> embeddedSourceChannels;
+  // Sources whose audio the written file lacks (not opened, or copied short of their header).
+  std::set<std::string> sourcesWithoutAudio;
+  // Some clips could not be written onto their tracks.
+  bool bClipsLost = false;
 };

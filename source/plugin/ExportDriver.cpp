@@ -90,7 +90,9 @@ bool ScanSourceFiles(ExportContext& ctx) {
     const std::int64_t needed = file->GetSampleCount();
     const std::string path = HostPathText(file->GetPath());
     LogPrintf(1, 0, "   FilePath %s\n", path.c_str());
-    if (!CheckSourceFile(ctx, path, needed)) return false;
+    SourceLayout layout;
+    if (!CheckSourceFile(ctx, path, needed, &layout)) return false;
+    ctx.sourceLayouts[i] = layout;
     std::string name, folder;
     SplitPath(path, &name, &folder);
     LogPrintf(1, 0, "   File Dir \"%s\"  Name \"%s\"\n", folder.c_str(), name.c_str());
@@ -111,10 +113,14 @@ bool Prepare(ExportContext& ctx) {
 
   ctx.startOffset = s.GetStartOffset();
   if (ctx.startOffset < 0) ctx.AddWarning(kWarnNegativeOffset);
+  // The writer reads the offset as an unsigned 32-bit sample position (ten hours at 96 kHz
+  // lie beyond the signed range); a cut offset would place every clip wrongly.
   if (ctx.startOffset < std::numeric_limits<std::int32_t>::min() ||
-      ctx.startOffset > std::numeric_limits<std::int32_t>::max()) {
-    // The description holds 32 bits; a cut offset would place every clip wrongly.
-    if (ctx.progress) ctx.progress->AddToLog("Fatal Error!", 5);
+      ctx.startOffset > std::numeric_limits<std::uint32_t>::max()) {
+    if (ctx.progress)
+      ctx.progress->AddToLog("Fatal Error!", 5);
+    else
+      ctx.AddWarning(kWarnFatal);
     LogPrintf(1, 0, "The session start offset %lld does not fit the export's 32-bit positions.",
               static_cast<long long>(ctx.startOffset));
     return false;
@@ -125,7 +131,8 @@ bool Prepare(ExportContext& ctx) {
   }
   ctx.base.reset(InitOmfExportSession(ctx.sessionName.c_str(), ctx.path.c_str(), ctx.sourceFolder.c_str(),
                                       ctx.editRate100, ctx.sampleRate, ctx.dropFrame, ctx.embedMedia ? 1 : 0,
-                                      static_cast<std::int32_t>(ctx.startOffset), ctx.progress.get()));
+                                      static_cast<std::int32_t>(static_cast<std::uint32_t>(ctx.startOffset)),
+                                      ctx.progress.get()));
   return true;
 }
 

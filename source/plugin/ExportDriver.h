@@ -4,12 +4,20 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Kelvane/KvOMfI.h"
 #include "Kelvane/KvOMfI/ExportBridge.h"
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "vesp/ExportSession.h"
+
+// What a source file's own header says: its channels and frames (0 frames: not known).
+struct SourceLayout {
+  std::int32_t channels = 1;
+  std::uint32_t frames = 0;
+};
 
 struct ExportContext {
   ExportContext() = default;
@@ -27,6 +35,10 @@ struct ExportContext {
   std::int32_t bitDepth = 0;
   std::int32_t sampleRate = 0;
   std::map<std::int32_t, std::int32_t> fileIndexById;
+  std::map<std::int32_t, SourceLayout> sourceLayouts;  // by the file's index
+  // The channels of every source file (by full path) that the exported clips play.
+  std::map<std::string, std::set<std::int32_t>> usedSourceChannels;
+  std::map<std::string, std::vector<std::string>> clipNamesBySource;  // as the host named them
   std::string sourceFolder;
   std::int32_t editRate100 = 0;
   eventRecord templateRecord;
@@ -65,7 +77,8 @@ enum ExportMessage : std::int32_t {
 std::int32_t EditRateForFrameRate(std::int32_t frameRate, bool ntsc);
 // Fills the template record as a placeholder filler event; always 1.
 int FillDefaultEventRecord(std::uint32_t first, std::uint32_t second, std::int32_t editRate100, eventRecord* record);
-// Tests one source file against the session; false (the message added, the lines logged) stops the export.
-bool CheckSourceFile(ExportContext& ctx, const std::string& path, std::int64_t neededSamples);
+// Tests one source file against the session; false (the message added, the lines logged) stops
+// the export. `layout` receives what the file's header says of its channels and frames.
+bool CheckSourceFile(ExportContext& ctx, const std::string& path, std::int64_t neededSamples, SourceLayout* layout);
 // Walks the tracks and clips, runs the write and deletes the embedded sources; true on success.
 bool WalkAndExport(ExportContext& ctx);

@@ -36,10 +36,12 @@ bool IsPlainName(const std::string& name) {
 std::string TimecodeText(const ExportContext& ctx, std::int64_t samples) {
   std::int64_t frames = samples;
   if (ctx.sampleRate != ctx.editRate100 / 100) {
-    const std::int64_t numerator = samples * ctx.editRate100;
+    // Whole seconds and the rest apart, so that no host position overflows the product.
     const std::int64_t denominator = std::int64_t{ctx.sampleRate} * 100;
-    frames = numerator / denominator;
-    if (numerator % denominator != 0) ++frames;
+    const std::int64_t wholes = samples / denominator;
+    const std::int64_t rest = samples % denominator;
+    frames = wholes * ctx.editRate100 + rest * ctx.editRate100 / denominator;
+    if (rest * ctx.editRate100 % denominator != 0) ++frames;
   }
   std::uint16_t tc[4] = {0, 0, 0, 0};
   FramesToTimecode(static_cast<std::uint32_t>(frames), GetNominalFps(ctx.editRate100, 100), ctx.dropFrame, tc);
@@ -235,9 +237,14 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
     return false;
   }
   const std::string fullPath = HostPathText(source->GetPath());
-  const std::int64_t fileSamples = source->GetSampleCount();
+  std::int64_t fileSamples = source->GetSampleCount();
   std::string fileName;
   SplitPath(fullPath, &fileName, nullptr);
+  // An interleaved source gives each channel track its own channel; its lengths are frames, as
+  // its header counts them (the host's count takes every channel's samples).
+  SourceLayout layout;
+  if (auto known = ctx.sourceLayouts.find(found->second); known != ctx.sourceLayouts.end()) layout = known->second;
+  if (layout.channels > 1) fileSamples = layout.frames;
 
   for (std::int64_t v : {inPoint, duration, start, fadeInEnd - fadeInStart, duration - fadeOutStart}) {
     if (!FitsPosition(v) || !FitsCount(fileSamples)) {
@@ -251,6 +258,10 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   CopyRecordText(rec.szMediaLocator, fullPath.c_str(), "szMediaLocator");
   rec.nFileSamples = rec.nMediaLength = static_cast<std::int32_t>(fileSamples);
   rec.nFileType = !fullPath.empty() && fullPath.back() == 'v' ? 0 : 3;
+  rec.nSourceChannels = layout.channels;
+  for (std::int32_t k = 0; k < ts.channels; ++k)
+    ctx.usedSourceChannels[fullPath].insert(k < layout.channels ? k : layout.channels - 1);
+  ctx.clipNamesBySource[fullPath].push_back(clipName);
   std::string recordName = clipName;
   if (!IsPlainName(recordName)) FormatString(recordName, "Clip %d", c);
   CopyRecordText(rec.szClipName, recordName.c_str(), "szClipName");
@@ -270,11 +281,15 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   rec.nDatasetOffset = inPoint32 + rampUp - rec.nRampUpHalfLength;
   rec.fStartGain = rec.fClipGain = rec.fChannelGain = cg.gain;
 
+  // Every channel names the clip's file: a channel left without a name would point at the
+  // source folder itself.
   ctx.channelTable = ChannelFileTable{};
-  ctx.channelTable.count = 1;
+  ctx.channelTable.count = ts.channels > 1 ? static_cast<std::uint32_t>(ts.channels) : 1u;
   const std::string tableName = CutText(fileName, sizeof ctx.channelTable.name[0] - 1);
-  std::memcpy(ctx.channelTable.name[0], tableName.c_str(), tableName.size() + 1);
-  ctx.channelTable.gain[0] = cg.gain;
+  for (std::uint32_t k = 0; k < ctx.channelTable.count && k < kMaxTrackChannels; ++k) {
+    std::memcpy(ctx.channelTable.name[k], tableName.c_str(), tableName.size() + 1);
+    ctx.channelTable.gain[k] = cg.gain;
+  }
 
   // Joins and fix-ups.
   if (fadeInStart == 1) rec.nRampDownHalfLength += 1;
@@ -406,27 +421,44 @@ bool ExportOneTrack(ExportContext& ctx, std::int32_t t) {
   return true;
 }
 
-// Deletes the sources the file now holds completely; every other source stays, named once.
+// Names, in one log line and one warning, the sources that stay on disk and why.
+void ReportKept(ExportContext& ctx, const char* why, const std::string& paths) {
+  const std::string line = std::string(why) + paths;
+  LogPrintf(1, 0, "%s", line.c_str());
+  ctx.AddWarningText(line);
+}
+
+// Deletes the sources the file now holds completely: every channel that a clip plays was
+// embedded up to the frames its header declares. Every other source stays, named once. When
+// the file lacks audio of any clip, no source is deleted at all.
 void DeleteEmbeddedSources(ExportContext& ctx) {
-  const std::set<std::string> embedded(ctx.base->m_embeddedSourcePaths.begin(), ctx.base->m_embeddedSourcePaths.end());
+  const COMFbase& base = *ctx.base;
+  std::string lacking;
+  for (const std::string& path : base.m_sourcesWithoutAudio) {
+    std::string clips;
+    for (const std::string& name : ctx.clipNamesBySource[path]) clips += (clips.empty() ? "\"" : ", \"") + name + "\"";
+    lacking += (lacking.empty() ? "" : "; ") + clips + " (" + path + ")";
+  }
+  const bool keepAll = !base.m_sourcesWithoutAudio.empty() || base.m_bClipsLost;
+  if (!lacking.empty()) ReportKept(ctx, "These clips lack their audio in the OMF file; no source file was deleted: ", lacking);
   std::string kept;
   const std::int32_t count = ctx.session->GetSourceFileCount();
   for (std::int32_t i = 0; i < count; ++i) {
     vesp::Ref<vesp::SourceFile> file = Hold(ctx.session->GetSourceFile(i));
     if (!file) continue;
     const std::string path = HostPathText(file->GetPath());
-    if (embedded.count(path)) {
+    auto used = ctx.usedSourceChannels.find(path);
+    bool whole = !keepAll && used != ctx.usedSourceChannels.end() && !used->second.empty();
+    if (whole)
+      for (std::int32_t channel : used->second) whole = whole && base.m_embeddedSourceChannels.count({path, channel}) != 0;
+    if (whole) {
       DeleteFile(path.c_str());
     } else {
       if (!kept.empty()) kept += "; ";
       kept += path;
     }
   }
-  if (!kept.empty()) {
-    std::string line = "Source files kept because the OMF file does not hold all of their audio: " + kept;
-    LogPrintf(1, 0, "%s", line.c_str());
-    ctx.AddWarningText(line);
-  }
+  if (!kept.empty()) ReportKept(ctx, "Source files kept because the OMF file does not hold all of their audio: ", kept);
 }
 
 }  // namespace

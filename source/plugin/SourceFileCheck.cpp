@@ -34,7 +34,7 @@ void RefuseSamples(ExportContext& ctx, const std::string& path, std::int64_t nee
 }
 
 // The WAVE header test. Chunks are looked for only within the bytes actually read.
-bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed) {
+bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed, SourceLayout* layout) {
   FileHandle h = OpenExistingFile(path.c_str());
   if (h == kInvalidFileHandle) {
     RefuseOpen(ctx, path);
@@ -54,6 +54,7 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed)
       if (!chunkFits(fmt, 8) || std::memcmp(head + fmt, "fmt ", 4) != 0) return;
     }
     if (!chunkFits(fmt, 24)) return;
+    const std::uint16_t channels = Le16(head + fmt + 10);
     const std::uint16_t blockAlign = Le16(head + fmt + 20);
     const std::uint16_t bits = Le16(head + fmt + 22);
     if (bits != ctx.bitDepth) {
@@ -65,6 +66,9 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed)
     if (!chunkFits(data, 8) || std::memcmp(head + data, "data", 4) != 0) return;
     if (blockAlign == 0) return;  // no sample count can be formed; accepted untested
     const auto fileSamples = static_cast<std::int32_t>(Le32(head + data + 4) / blockAlign);
+    // Interleaved channels only when the frame is whole samples of each.
+    if (channels > 1 && blockAlign == channels * ((bits + 7) / 8)) layout->channels = channels;
+    layout->frames = Le32(head + data + 4) / blockAlign;
     if (needed < fileSamples) {
       RefuseSamples(ctx, path, needed, fileSamples);
       ok = false;
@@ -74,7 +78,7 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed)
   return ok;
 }
 
-bool CheckAiff(ExportContext& ctx, const std::string& path, std::int64_t needed) {
+bool CheckAiff(ExportContext& ctx, const std::string& path, std::int64_t needed, SourceLayout* layout) {
   CAIFFormat* reader = OpenAIFFfile(path.c_str());
   if (!reader) {
     RefuseOpen(ctx, path);
@@ -82,6 +86,8 @@ bool CheckAiff(ExportContext& ctx, const std::string& path, std::int64_t needed)
   }
   const auto total = static_cast<std::int32_t>(reader->nTotalSamples);
   const int bits = reader->nBitsPerSample;
+  layout->channels = reader->nChannels > 1 ? reader->nChannels : 1;
+  layout->frames = reader->nFrames;
   reader->Close();
   delete reader;
   if (needed < total) {
@@ -97,7 +103,12 @@ bool CheckAiff(ExportContext& ctx, const std::string& path, std::int64_t needed)
 
 }  // namespace
 
-bool CheckSourceFile(ExportContext& ctx, const std::string& path, std::int64_t neededSamples) {
-  if (!path.empty() && path.back() == 'v') return CheckWave(ctx, path, neededSamples);
-  return CheckAiff(ctx, path, neededSamples);
+bool CheckSourceFile(ExportContext& ctx, const std::string& path, std::int64_t neededSamples, SourceLayout* layout) {
+  *layout = SourceLayout{};
+  if (path.empty()) {
+    RefuseOpen(ctx, path);  // a host file without a path names nothing to open
+    return false;
+  }
+  if (path.back() == 'v') return CheckWave(ctx, path, neededSamples, layout);
+  return CheckAiff(ctx, path, neededSamples, layout);
 }

@@ -40,7 +40,8 @@ omfErr_t CaptureWriter(CKvOmf* omf) {
       d.tracks.push_back(ct);
     }
   }
-  omf->embeddedSourcePaths = run.embedded;
+  for (const std::string& path : run.embedded) omf->embeddedSourceChannels.emplace(path, 0);
+  for (const auto& channel : run.embeddedChannels) omf->embeddedSourceChannels.insert(channel);
   if (run.throwCode != 0) throw run.throwCode;
   return run.writerResult;
 }

@@ -47,7 +47,8 @@ class ExportRun {
 
   // What the stand-in writer does: its result, the sources it reports as embedded, or a throw.
   int writerResult = 0;
-  std::vector<std::string> embedded;
+  std::vector<std::string> embedded;  // channel 0 of each
+  std::vector<std::pair<std::string, std::int32_t>> embeddedChannels;
   int throwCode = 0;
 
   refhost::RunOutcome Run(refhost::ExportSessionModel spec);

@@ -183,6 +183,10 @@ TEST(AifFormat, HeaderVariantsThatParse) {
        kAifOk, 2, 12 + 12 + 12 + 46 + 16},
       {"SSND before COMM", aif::Form("AIFF", aif::Ssnd("abcd") + aif::Comm(1, 2, 16, 44100)), kAifOk, 2, 12 + 16},
       {"empty sound data", aif::Form("AIFF", aif::Comm(1, 0, 16, 44100) + aif::Ssnd("")), kAifOk, 0, 12 + 26 + 16},
+      // An unfinished recording: the header promises 1000 frames, the file holds 300.
+      {"sound data cut short of its chunk size",
+       aif::Form("AIFF", aif::Comm(1, 1000, 16, 44100) + aif::Chunk("SSND", Be32(0) + Be32(0) + std::string(600, 'x'), 2008)),
+       kAifOk, 1000, 12 + 26 + 16},
   };
   LogCapture log;
   TempDir dir;
@@ -198,6 +202,12 @@ TEST(AifFormat, HeaderVariantsThatParse) {
     AifPtr opened(OpenAIFFfile(path.c_str()));
     ASSERT_TRUE(opened) << c.name;
     EXPECT_EQ(opened->nTotalSamples, opened->nChannels * c.frames) << c.name;
+    // Reads end with the samples the file holds.
+    std::vector<char> buffer(4 * 2000);
+    std::uint32_t got = 0;
+    ASSERT_EQ(opened->ReadSamples(2000, buffer.data(), 0, &got), kAifOk) << c.name;
+    EXPECT_EQ(got, std::min<std::uint64_t>(opened->nTotalSamples, (c.file.size() - c.dataOffset) / opened->BytesPerSample()))
+        << c.name;
   }
 }
 
@@ -269,19 +279,22 @@ TEST(AifFormat, PositionsBeyond2And4GiBAreReached) {
   EXPECT_EQ(std::string(header, 4), "FORM");
 }
 
-#if GTEST_HAS_DEATH_TEST && !defined(NDEBUG) && !defined(_WIN32)
-TEST(AifFormatDeath, MissingArgumentsAreAssertionFailures) {
+// A host or a file that gives no path, no description or no samples gets a refusal, never an
+// abort of the editor.
+TEST(AifFormat, MissingArgumentsAreRefused) {
+  LogCapture log;
   TempDir dir;
   mediaMetrics m = Metrics(10, 16, 1, 44100);
-  EXPECT_DEATH(CreateAIFFfile(nullptr, &m), "lpszFullPath");
-  EXPECT_DEATH(CreateAIFFfile(dir.File("a.aif").c_str(), nullptr), "pinfo");
-  EXPECT_DEATH(OpenAIFFfile(nullptr), "lpszFullPath");
-  EXPECT_DEATH(CAIFFormat("").Open(), "m_szFullPath");
+  EXPECT_EQ(CreateAIFFfile(nullptr, &m), nullptr);
+  EXPECT_EQ(CreateAIFFfile(dir.File("a.aif").c_str(), nullptr), nullptr);
+  EXPECT_EQ(OpenAIFFfile(nullptr), nullptr);
+  EXPECT_EQ(OpenAIFFfile(""), nullptr);
+  EXPECT_EQ(CAIFFormat("").Open(), kAifFailure);
+  EXPECT_EQ(CAIFFormat(nullptr).Open(), kAifFailure);
   AifPtr f(CreateAIFFfile(dir.File("a.aif").c_str(), &m));
   ASSERT_TRUE(f);
-  EXPECT_DEATH(f->WriteSamples(1, nullptr, 0), "pIObuff");
+  EXPECT_EQ(f->WriteSamples(1, nullptr, 0), kAifFailure);
 }
-#endif
 
 TEST(AifFormat, ExtendedNumbers) {
   struct Case {

@@ -247,15 +247,16 @@ TEST(SessionDescription, ExportThatCannotCreateItsFileFailsAndSaysWhy) {
   EXPECT_NE(log.LogText().find("OMF_FAILURE"), std::string::npos);
 }
 
-#if GTEST_HAS_DEATH_TEST && !defined(NDEBUG) && !defined(_WIN32)
-TEST(SessionDescriptionDeath, NullEventsAreAssertionFailures) {
+TEST(SessionDescription, NullEventsAreIgnored) {
+  LogCapture log;
   CKvOmfTrack track;
   CKvOmfEvent event;
-  EXPECT_DEATH(track.AddEvent(nullptr), "pEvent");
-  EXPECT_DEATH(CKvOmfEvent copy(nullptr), "pEvent");
-  EXPECT_DEATH(event.CopyFrom(nullptr), "pEvent");
+  track.AddEvent(nullptr);
+  EXPECT_EQ(track.eventList.count, 0u);
+  CKvOmfEvent copy(nullptr);
+  event.CopyFrom(nullptr);
+  EXPECT_EQ(event.record.szClipName[0], '\0');
 }
-#endif
 
 struct CutCase {
   const char* name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "WriterFixture.h"
 
 namespace {
@@ -35,20 +37,23 @@ Lines Components(const Lines& lines, const std::string& trackLine) {
   return found;
 }
 
-// Channels after the first of a clip name no source file of their own: their file mobs are
-// described from a header-only placeholder that is gone again, so the listing finds no media
-// for exactly those (the file mobs without a name).
-void ExpectErrorsOnlyForPlaceholders(const Lines& lines) {
-  std::size_t errors = 0;
-  std::string fileMob;
-  for (const std::string& l : lines) {
-    if (l.rfind("mob ", 0) == 0) fileMob = l;
-    if (l.find("!error") == std::string::npos) continue;
-    ++errors;
-    EXPECT_NE(fileMob.find("kind=FILE name=\"\""), std::string::npos) << fileMob;
-    EXPECT_NE(l.find("No media found for this mob"), std::string::npos) << l;
+// Every file mob has as many tracks as its descriptor has channels, numbered by channel.
+void ExpectTrackPerChannel(const Lines& lines) {
+  std::size_t fileMobs = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("mob ", 0) != 0 || lines[i].find("kind=FILE") == std::string::npos) continue;
+    ++fileMobs;
+    const Lines block = Block(lines, lines[i]);
+    const Lines media = Matching(block, "media track=1 ");
+    ASSERT_EQ(media.size(), 1u) << lines[i];
+    const std::size_t at = media[0].find("channels=");
+    const int channels = std::atoi(media[0].c_str() + at + 9);
+    const Lines tracks = Matching(block, "  track ");
+    ASSERT_EQ(tracks.size(), static_cast<std::size_t>(channels)) << lines[i];
+    for (int k = 0; k < channels; ++k)
+      EXPECT_NE(tracks[k].find("track " + std::to_string(k + 1) + " "), std::string::npos) << tracks[k];
   }
-  EXPECT_EQ(lines.back(), "end errors=" + std::to_string(errors));
+  EXPECT_GT(fileMobs, 0u);
 }
 
 TEST(WriterSession, MonoAndStereoTracksReferenced) {
@@ -63,12 +68,12 @@ TEST(WriterSession, MonoAndStereoTracksReferenced) {
   EXPECT_TRUE(outcome.exportFiles && outcome.exportFiles->omfWritten);
   const Lines lines = run.ListingLines();
   ASSERT_FALSE(lines.empty());
-  ExpectErrorsOnlyForPlaceholders(lines);
-  EXPECT_EQ(lines.back(), "end errors=1");
+  ExpectTrackPerChannel(lines);
+  EXPECT_EQ(lines.back(), "end errors=0");
   EXPECT_EQ(Matching(lines, "ident 1 ").at(0),
             "ident 1 company=\"Velmora Products LLC.\" product=\"Ostrand Soundloom Quillane OMF Converter\" "
             "version=0.0.100.0/2 platform=\"Pc\" productID=551 byteorder=II");
-  EXPECT_EQ(Matching(lines, "mobs: ").at(0), "mobs: total=8 comp=1 master=4 file=3 tape=0 film=0 other=0 primary=5");
+  EXPECT_EQ(Matching(lines, "mobs: ").at(0), "mobs: total=6 comp=1 master=3 file=2 tape=0 film=0 other=0 primary=4");
   EXPECT_EQ(Matching(lines, "kind=COMP").at(0), "mob M1 kind=COMP name=\"Mix\" primary=1 slots=4 tracks=4");
   // 144000 samples of material at 25 frames per second; the start offset is the timecode start.
   EXPECT_EQ(Matching(lines, "TCCP").at(0), "    TCCP len=75 start=250 drop=0 fps=25");
@@ -85,18 +90,22 @@ TEST(WriterSession, MonoAndStereoTracksReferenced) {
   EXPECT_EQ(Matching(lines, "descriptor class=WAVD").size(), 1u);
   EXPECT_EQ(Matching(lines, "locator class=MACL path=\"kick.wav\"").size(), 1u);
   EXPECT_EQ(Matching(lines, "media track=1 present=0 codec=WAVE rate=48000/1 bits=16 channels=1 samples=96000").size(), 1u);
+  // The stereo file is described whole, and each channel track plays its own channel of it.
   EXPECT_EQ(Matching(lines, "locator class=MACL path=\"pad.aif\"").size(), 1u);
+  EXPECT_EQ(Matching(lines, "codec=AIFC rate=48000/1 bits=16 channels=2 samples=96000").size(), 2u);  // one per channel track
+  const std::string padRef = Matching(Block(lines, "name=\"Pad_L\""), "SCLP").at(0);
+  EXPECT_NE(padRef.find(" track=1 "), std::string::npos) << padRef;
+  std::string padRight = padRef;
+  padRight.replace(padRight.find(" track=1 "), 9, " track=2 ");
+  EXPECT_EQ(Matching(Block(lines, "name=\"Pad_R\""), "SCLP").at(0), padRight);
   EXPECT_EQ(Block(lines, "name=\"clip 1\"").at(2), Block(lines, "name=\"clip 2\"").at(2));
   EXPECT_EQ(Matching(Block(lines, "name=\"Track 3\""), "SCLP").at(1),
             "        slot 1: SCLP len=48000 datakind=omfi:data:Sound ref=M3 track=1 start=1000");
   EXPECT_TRUE(run.Logged("Exiting OMF Export."));
   EXPECT_TRUE(outcome.host->AllAuditsClean());
-  // The right channel's placeholder source is reported at each open test and leaves nothing behind.
-  const std::string log = run.LogText();
-  std::size_t reports = 0;
-  for (std::size_t at = log.find("Failure opening file:"); at != std::string::npos; at = log.find("Failure opening file:", at + 1))
-    ++reports;
-  EXPECT_EQ(reports, 3u);
+  // Every channel finds its file: nothing is reported missing, and no placeholder is left behind.
+  EXPECT_EQ(run.LogText().find("Failure opening file:"), std::string::npos);
+  EXPECT_TRUE(outcome.host->context().messages().empty());
   EXPECT_EQ(run.FolderNames(), (Lines{"kick.wav", "out.omf", "pad.aif"}));
 }
 
@@ -149,7 +158,8 @@ TEST(WriterSession, FadesDissolvesAndOverlaps) {
   EXPECT_EQ(Matching(lines, "name=\"Fades_2\"").at(0).substr(0, 10), "  track 4 ");
   EXPECT_EQ(Components(lines, "name=\"Next_2\""),
             (Lines{"@0 NEST len=20000", "@19100 TRAN len=900", "@20000 FILL len=128900"}));
-  ExpectErrorsOnlyForPlaceholders(lines);
+  ExpectTrackPerChannel(lines);
+  EXPECT_EQ(lines.back(), "end errors=0");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "Kelvane/KvOMfI/ExportBridge.h"
 
-#include <cassert>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -103,17 +102,20 @@ void AddClipToOmf(COMFbase* base, const eventRecord* record, float pan, const Ch
   const int channels = record->nNumChannels < base->m_nGroupChannels ? record->nNumChannels : base->m_nGroupChannels;
   for (int k = 0; k < kMaxTrackChannels && k < channels; ++k) {
     auto* pEvent = new CKvOmfEvent;
-    assert(pEvent);
     pEvent->CopyFrom(record);
     eventRecord& e = pEvent->record;
-    // The first channel reads the clip's own source file; the others name a file beside the
-    // last scanned source, as the session describes them.
-    std::string fullPath = k == 0 && record->szMediaLocator[0] != '\0'
-                               ? std::string(record->szMediaLocator)
-                               : std::string(base->m_szSourceFolder) + table->name[k];
+    // Every channel reads the clip's own source file: the folder of the last scanned source
+    // need not be this file's, and a channel without a name would name the folder itself.
+    std::string fullPath = record->szMediaLocator[0] != '\0' ? std::string(record->szMediaLocator)
+                                                              : std::string(base->m_szSourceFolder) + table->name[k];
     CopyRecordText(e.szFullPath, fullPath.c_str(), "szFullPath");
     CopyRecordText(e.szChannelFileName, table->name[k], "szChannelFileName");
     e.fChannelGain = table->gain[k];
+    // A track with more channels than its source plays the source's last channel on the rest
+    // (a mono source on both sides of a stereo track).
+    const std::int32_t sourceChannels = record->nSourceChannels > 1 ? record->nSourceChannels : 1;
+    e.nSourceChannels = sourceChannels;
+    e.nSourceChannel = k < sourceChannels ? k : sourceChannels - 1;
     if (record->nNumChannels == 1 && record->panList.count == 0) {
       // Automation, when the track has it, already places the clip; a constant pair after it
       // would end the clip's pan curve with a jump.
@@ -132,10 +134,10 @@ void AddClipToOmf(COMFbase* base, const eventRecord* record, float pan, const Ch
 }
 
 void AddTrackToOmf(COMFbase* base) {
-  assert(base->m_pTrackList);
+  if (!base->m_pTrackList || !base->m_pTrackList->pTracks) return;
   for (int k = 0; k < base->m_nGroupChannels && k < kMaxTrackChannels; ++k) {
     CKvOmfTrack* pTrack = base->m_pGroupTracks[k];
-    assert(pTrack);
+    if (!pTrack) continue;
     base->m_pTrackList->pTracks->AddTail(pTrack);
     base->m_pGroupTracks[k] = nullptr;
   }
@@ -157,8 +159,8 @@ int StartOmfExport(CProgressDlg* progress, std::uint32_t mediaWeight, COMFbase* 
 
 int RunOmfExport(COMFbase* base, std::uint32_t mediaWeight) {
   CKvOmf* pOmf = base->m_pOmf;
-  CTList<CKvOmfTrack*>* pTracks = base->m_pTrackList->pTracks;
-  assert(pTracks);
+  CTList<CKvOmfTrack*>* pTracks = base->m_pTrackList ? base->m_pTrackList->pTracks : nullptr;
+  if (!pOmf || !pTracks) return -1;
   base->m_pTrackList->pTracks = nullptr;
   pOmf->pTrackLists->AddTail(pTracks);
   pOmf->nEventCount = base->m_nEventCount;
@@ -179,8 +181,9 @@ int RunOmfExport(COMFbase* base, std::uint32_t mediaWeight) {
     LogPrintf(1, 0, "OMF export stopped: %s", e.what());
     result = -1;
   }
-  if (result == 0) base->m_embeddedSourcePaths = pOmf->embeddedSourcePaths;
-  assert(pOmf);
+  if (result == 0) base->m_embeddedSourceChannels = pOmf->embeddedSourceChannels;
+  base->m_sourcesWithoutAudio = pOmf->sourcesWithoutAudio;
+  base->m_bClipsLost = pOmf->bClipsLost;
   delete pOmf;
   base->m_pOmf = nullptr;
   return result;

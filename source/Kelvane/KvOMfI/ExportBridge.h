@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "Kelvane/KvOMfI.h"
 
@@ -12,7 +13,8 @@ class CProgressDlg;
 
 inline constexpr int kMaxTrackChannels = 16;
 
-// The media file name and gain of every channel of one clip, filled by the driver.
+// The media file name and gain of every channel of one clip, filled by the driver; every
+// channel of an interleaved source names that file.
 struct ChannelFileTable {
   std::uint32_t count = 1;
   char name[kMaxTrackChannels][128] = {};
@@ -36,8 +38,11 @@ class COMFbase {
   CKvOmfTrack* m_pGroupTracks[kMaxTrackChannels] = {};  // owned from NewOmfTrack to AddTrackToOmf
   CProgressDlg* m_pProgress = nullptr;                  // not owned
   std::int32_t m_nFailingClip = 0;
-  // Filled by the run: the sources the writer embedded completely.
-  std::vector<std::string> m_embeddedSourcePaths;
+  // Filled by the run: the source channels the writer embedded completely, the sources whose
+  // audio the file lacks, and whether clips were left off their tracks.
+  std::set<std::pair<std::string, std::int32_t>> m_embeddedSourceChannels;
+  std::set<std::string> m_sourcesWithoutAudio;
+  bool m_bClipsLost = false;
 };
 
 COMFbase* InitOmfExportSession(const char* sessionName, const char* outputPath, const char* sourceFolder,

@@ -1,15 +1,29 @@
 #include "Kelvane/omfformat/OMFComposition.h"
 
 #include <cstdio>
+#include <cstdint>
 
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/omfformat/NameHelpers.h"
 #include "common/Log.h"
+#include "omfi/OMToolkitWrite.h"
 
 namespace {
 
 void Check(omfErr_t code) {
   if (code != OM_ERR_NONE) RaiseOmfError(code);
+}
+
+// Writer track handles that cannot take a clip.
+constexpr omfErr_t kErrTrackHandleInvalid = 168;
+constexpr omfErr_t kErrTrackWithoutSequence = 169;
+
+// A host position or length as whole edit units; what no 64-bit count can hold (NaN, negative
+// or huge values) counts as 0 or the largest count, never as an undefined conversion.
+std::int64_t WholeUnits(double value) {
+  if (!(value > 0.0)) return 0;
+  if (value >= 9.2e18) return INT64_MAX;
+  return static_cast<std::int64_t>(value);
 }
 
 std::int32_t CountSoundTracks(ToolkitFile* file, ToolkitObject mob) {
@@ -69,18 +83,47 @@ COMFComposition::COMFComposition(COMFFormatPrivate* owner, ToolkitFile* file, To
 
 COMFComposition::~COMFComposition() { delete m_pRecord; }
 
-IMediaTrack* COMFComposition::CreateTrack(IMediaTrack*, CKvOmfTrack**, std::uint32_t, std::uint32_t) {
-  LogPrintf(1, 0, "%s", "OMF writer is not available in this build");
-  return nullptr;
+IMediaTrack* COMFComposition::CreateTrack(IMediaTrack* pSource, CKvOmfTrack** ppTrack, std::uint32_t, std::uint32_t) {
+  COMFCompositionRecord& rec = *m_pRecord;
+  if (ppTrack) *ppTrack = nullptr;  // the writer makes no neutral track
+  auto* record = new COMFTrackPrivate();
+  record->composition = m_pRecord;
+  record->file = rec.file;
+  record->mob = rec.mob;
+  record->trackID = ++rec.trackCount;
+  std::uint32_t numerator = 0, denominator = 0;
+  if (pSource) {
+    record->name = pSource->GetName();
+    pSource->GetEditRate(&numerator, &denominator, nullptr);
+    record->length = WholeUnits(pSource->GetLength());
+  }
+  record->editRate = Rational{static_cast<std::int32_t>(numerator), static_cast<std::int32_t>(denominator)};
+  auto* track = new COMFTrack(record);
+  ToolkitSimpleTrack* simple = nullptr;
+  const omfErr_t code = omfiTrackHandleOpenAudio(rec.file, rec.mob, record->trackID, record->name.c_str(),
+                                                 record->editRate, &simple);
+  if (code != OM_ERR_NONE) {
+    delete track;
+    RaiseOmfError(code);
+  }
+  record->simpleTrack = simple;
+  rec.currentWriterTrack = track;
+  return track;
 }
 
 void COMFComposition::Close() {
+  ToolkitFile* file = m_pRecord->file;
+  m_pRecord->file = nullptr;
+  const omfErr_t code = file ? omfsFileCloseAndFree(file) : OM_ERR_NONE;
   COMFFormatPrivate* owner = m_pRecord->owner;
-  if (owner && owner->m_pComposition == this) {
-    owner->m_pComposition = nullptr;
+  const bool owned = owner && owner->m_pComposition == this;
+  if (owned) {
+    owner->m_hFile = nullptr;
     owner->m_hCompositionMob = nullptr;
+    owner->m_pComposition = nullptr;
     delete this;
   }
+  Check(code);
 }
 
 std::string COMFComposition::GetName() { return m_pRecord->name; }
@@ -188,9 +231,45 @@ COMFTrack::COMFTrack(COMFTrackPrivate* record) : m_pRecord(record) {}
 
 COMFTrack::~COMFTrack() { delete m_pRecord; }
 
-CKvOmfEvent* COMFTrack::AddEvent(IMediaEvent*, IMediaChannel*, const char*) { return nullptr; }
+CKvOmfEvent* COMFTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel*, const char*) {
+  COMFTrackPrivate& r = *m_pRecord;
+  if (!omfsFileIsValid(r.file)) RaiseOmfError(OM_ERR_BAD_FHDL);
+  ToolkitSimpleTrack* simple = r.simpleTrack;
+  if (!simple || !omfiTrackHandleIsValid(simple)) RaiseOmfError(kErrTrackHandleInvalid);
+  if (!omfiTrackHandleHasSequence(simple)) RaiseOmfError(kErrTrackWithoutSequence);
+  if (!pEvent) return nullptr;
+  const std::int64_t position = WholeUnits(pEvent->GetPosition());
+  const std::int64_t length = WholeUnits(pEvent->GetLength());
+  if (position < r.currentEnd) {
+    Check(omfiTrackHandleAddDissolve(simple, r.currentEnd - position));
+    r.currentEnd = position;
+  } else if (position > r.currentEnd) {
+    Check(omfiTrackHandleAddFiller(simple, position - r.currentEnd));
+    r.currentEnd = position;
+  }
+  // An event names a channel, not a mob: the clip is an original source of its own.
+  ToolkitObject clip = nullptr;
+  Check(omfiSourceClipNew(r.file, simple->datakind, length, SourceRef{{0, 0, 0}, 0, 0}, &clip));
+  Check(omfiSequenceAddComponent(r.file, simple->sequence, clip));
+  r.currentEnd += length;
+  return nullptr;
+}
 
-void COMFTrack::Close() {}
+void COMFTrack::Close() {
+  COMFTrackPrivate& r = *m_pRecord;
+  omfErr_t code = OM_ERR_NONE;
+  if (ToolkitSimpleTrack* simple = r.simpleTrack) {
+    if (r.currentEnd < r.length) code = omfiTrackHandleAddFiller(simple, r.length - r.currentEnd);
+    const omfErr_t closed = omfiTrackHandleClose(simple);
+    if (code == OM_ERR_NONE) code = closed;
+    r.simpleTrack = nullptr;
+  }
+  if (r.composition && r.composition->currentWriterTrack == this) {
+    r.composition->currentWriterTrack = nullptr;
+    delete this;
+  }
+  Check(code);
+}
 
 std::string COMFTrack::GetName() { return m_pRecord->name; }
 

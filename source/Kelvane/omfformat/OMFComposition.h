@@ -28,6 +28,7 @@ struct COMFTrackPrivate {
   ToolkitFile* file = nullptr;
   ToolkitObject mob = nullptr;
   ToolkitObject track = nullptr;
+  ToolkitSimpleTrack* simpleTrack = nullptr;  // writer: the track being appended to
   Rational editRate{0, 1};
   std::string name;
   std::int64_t origin = 0;

@@ -1,6 +1,5 @@
 // The OMF writer's frame: set-up, file creation, the check and reel passes, closing, and the
 // three ways a run ends early.
-#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/omfformat/OMFExportState.h"
+#include "Kelvane/omfformat/StaleTemporaries.h"
 #include "common/Log.h"
 
 namespace {
@@ -122,7 +122,6 @@ ToolkitObject WriterSoundKind() { return g_hWriterSoundKind; }
 void SetWriterSoundKind(ToolkitObject kind) { g_hWriterSoundKind = kind; }
 
 void OnExportCancel(COMFFormat* pomf) {
-  assert(pomf);
   if (pomf) pomf->SetAborted(1);
 }
 
@@ -240,13 +239,13 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
   SetWriterSoundKind(nullptr);
   m_strSessionName = sessionName;
   m_strExportPath = outputPath;
-  assert(trackLists && "pTrackList");
-  assert(m_pOmf);
   if (!trackLists || !m_pOmf) return OM_ERR_NULL_PARAM;
   st.editRate = Rational{m_pOmf->nEditRateNum, m_pOmf->nEditRateDen};
   st.sampleRate = Rational{static_cast<std::int32_t>(m_pOmf->nSampleRate), 1};
   st.eventCount = CountEvents(trackLists);
-  m_pOmf->embeddedSourcePaths.clear();
+  m_pOmf->embeddedSourceChannels.clear();
+  m_pOmf->sourcesWithoutAudio.clear();
+  m_pOmf->bClipsLost = false;
   if (CProgressDlg* p = st.progress) {
     p->CreateDlg();
     SetRaiseProgress(p);
@@ -267,6 +266,7 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
   try {
     // File creation.
     ToolkitFile* file = nullptr;
+    RemoveStaleTemporaries(outputPath);
     st.Check(omfsFileCreateRev2(outputPath.c_str(), &file));
     m_pPrivate->m_hFile = file;
     st.file = file;
@@ -307,25 +307,25 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
     st.Log(text, 0);
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     return failure.code;
   } catch (const WriterClosingExit& closing) {
     if (closing.cancel) SetAborted(1);
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
     FinishSession(st);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     return 1;
   } catch (const WriterQuickStop&) {
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     return 1;
   } catch (...) {
     // A raised toolkit failure leaves through the caller; the half-written file goes first.
     CloseOpenTracks(st);
     DropFile(m_pPrivate);
-    m_pOmf->embeddedSourcePaths.clear();
+    m_pOmf->embeddedSourceChannels.clear();
     throw;
   }
 }

@@ -15,11 +15,29 @@ class SampleSource {
   virtual bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) = 0;
   // Samples the file holds.
   virtual std::uint64_t Held() const = 0;
+  // Samples the file's own header says it has; a file holding fewer was cut short.
+  virtual std::uint64_t Declared() const = 0;
   virtual void Close() = 0;
 };
 
+// One channel of an interleaved source, read by frame: each sample of the channel comes out in
+// frame order, as a mono source would give it.
+class ChannelSource : public SampleSource {
+ public:
+  ChannelSource(SampleSource& interleaved, std::uint32_t channels, std::uint32_t channel, std::uint32_t bytesPerSample);
+  bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override;
+  std::uint64_t Held() const override;
+  std::uint64_t Declared() const override;
+  void Close() override;
+
+ private:
+  SampleSource& m_source;
+  std::uint32_t m_channels, m_channel, m_bytesPerSample;
+  std::vector<std::uint8_t> m_frames;
+};
+
 // Copies up to the current record's nMediaLength samples in blocks of the buffer's size (whole
-// samples of 16 or 24 bits). True when every sample the source holds, up to that length, went
-// in; a failed read, a source that stops short of its own end, or a failed write takes the
-// writer's closing exit.
+// samples of 16 or 24 bits). True when every sample the source's header declares went in (the
+// source may then be deleted); false when the source holds fewer. A failed read, a source that
+// stops short of its own end, or a failed write takes the writer's closing exit.
 bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media, std::vector<std::uint8_t>& buffer);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Kelvane/AIFformat.h"
@@ -46,13 +47,15 @@ std::string FileMobName(const eventRecord& r, bool embedding) {
   return LastPart(r.szChannelFileName, kFileMobNameChars);
 }
 
-// The open test: a source that cannot be opened is reported and its objects are made anyway.
+// The open test: a source that cannot be opened is reported and its objects are made anyway;
+// the file then lacks its audio, which the driver must know before it deletes anything.
 bool OpenTest(COMFExportState& st, const char* path) {
   FileHandle h = OpenExistingFile(path);
   if (h != kInvalidFileHandle) {
     CloseFileChecked(h);
     return true;
   }
+  st.omf->sourcesWithoutAudio.insert(path);
   st.Log("Failure opening file:  ", 6);
   st.Log("\n", 0);
   st.Log(path, 0);
@@ -60,6 +63,10 @@ bool OpenTest(COMFExportState& st, const char* path) {
   st.Warn("Failure opening file:  ", 3500, 0);
   st.Warn(path, 0, 0);
   return false;
+}
+
+std::uint32_t SourceChannels(const eventRecord& r) {
+  return r.nSourceChannels > 1 ? static_cast<std::uint32_t>(r.nSourceChannels) : 1u;
 }
 
 void PutIsOMFI(ToolkitFile* file, ToolkitObject fileMob, const eventRecord* lengthOf) {
@@ -70,13 +77,14 @@ void PutIsOMFI(ToolkitFile* file, ToolkitObject fileMob, const eventRecord* leng
   CMDropObjectUse(descriptor);
 }
 
-void PhysicalTrackOne(ToolkitFile* file, ToolkitObject mob) {
+void PhysicalTrack(ToolkitFile* file, ToolkitObject mob, std::uint32_t id) {
   ToolkitObject track = nullptr;
-  if (omfiMobFindTrackByID(file, mob, 1, &track) == OM_ERR_NONE && track) omfiTrackPutPhysicalNumber(file, track, 1);
+  if (omfiMobFindTrackByID(file, mob, id, &track) == OM_ERR_NONE && track) omfiTrackPutPhysicalNumber(file, track, id);
 }
+void PhysicalTrackOne(ToolkitFile* file, ToolkitObject mob) { PhysicalTrack(file, mob, 1); }
 
 void RecordMasterMob(COMFExportState& st, const UID& id) {
-  st.mediaMap[st.record->szFullPath] = MediaMapText(id);
+  st.mediaMap[MediaKey(st, *st.record)] = MediaMapText(id);
   ToolkitObject found = nullptr;
   omfErr_t code = omfsFindSourceMobByID(st.file, id, &found);
   if (code != OM_ERR_NONE)
@@ -86,7 +94,8 @@ void RecordMasterMob(COMFExportState& st, const UID& id) {
 
 class AiffSource : public SampleSource {
  public:
-  AiffSource(CAIFFormat* aiff, std::int16_t bits) : m_aiff(aiff), m_bits(bits) {}
+  AiffSource(CAIFFormat* aiff, std::int16_t bits)
+      : m_aiff(aiff), m_bits(bits), m_declared(std::uint64_t{aiff->nFrames} * aiff->nChannels) {}
   ~AiffSource() override { Close(); }
   bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
@@ -99,6 +108,7 @@ class AiffSource : public SampleSource {
     const std::uint32_t bytes = m_aiff ? m_aiff->BytesPerSample() : 0;
     return bytes && m_aiff->nDataEnd > m_aiff->nDataOffset ? (m_aiff->nDataEnd - m_aiff->nDataOffset) / bytes : 0;
   }
+  std::uint64_t Declared() const override { return m_declared; }
   void Close() override {
     if (!m_aiff) return;
     m_aiff->Close();
@@ -109,26 +119,28 @@ class AiffSource : public SampleSource {
  private:
   CAIFFormat* m_aiff;
   std::int16_t m_bits;
+  std::uint64_t m_declared;
 };
 
 // WAVE PCM is little-endian already; its "data" chunk is found by a bounded chunk walk.
 class WaveSource : public SampleSource {
  public:
-  WaveSource(FileHandle h, std::uint64_t dataOffset, std::uint64_t dataBytes, std::uint32_t bytesPerSample)
-      : m_h(h), m_offset(dataOffset), m_bytes(dataBytes), m_bytesPerSample(bytesPerSample) {}
+  WaveSource(FileHandle h, std::uint64_t dataOffset, std::uint64_t dataBytes, std::uint64_t declaredBytes,
+             std::uint32_t bytesPerSample)
+      : m_h(h), m_offset(dataOffset), m_bytes(dataBytes), m_declared(declaredBytes), m_bytesPerSample(bytesPerSample) {}
   ~WaveSource() override { Close(); }
 
   static std::unique_ptr<WaveSource> Open(const char* path, std::uint32_t bytesPerSample) {
     if (bytesPerSample == 0) return nullptr;
     FileHandle h = OpenExistingFile(path);
     if (h == kInvalidFileHandle) return nullptr;
-    std::uint64_t size = 0, offset = 0, bytes = 0;
+    std::uint64_t size = 0, offset = 0, bytes = 0, declared = 0;
     const WaveByteReader read = [h](std::uint64_t at, void* data, std::size_t count) {
       std::uint32_t got = 0;
       return SeekFileTo(h, at) && ReadFileChecked(h, data, static_cast<std::uint32_t>(count), &got) && got == count;
     };
-    if (GetOpenFileSize(h, &size) && FindWaveData(read, size, &offset, &bytes))
-      return std::make_unique<WaveSource>(h, offset, bytes, bytesPerSample);
+    if (GetOpenFileSize(h, &size) && FindWaveData(read, size, &offset, &bytes, &declared))
+      return std::make_unique<WaveSource>(h, offset, bytes, declared, bytesPerSample);
     CloseFileChecked(h);
     return nullptr;
   }
@@ -146,6 +158,7 @@ class WaveSource : public SampleSource {
     return true;
   }
   std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
+  std::uint64_t Declared() const override { return m_declared / m_bytesPerSample; }
   void Close() override {
     if (m_h != kInvalidFileHandle) CloseFileChecked(m_h);
     m_h = kInvalidFileHandle;
@@ -153,7 +166,7 @@ class WaveSource : public SampleSource {
 
  private:
   FileHandle m_h;
-  std::uint64_t m_offset, m_bytes;
+  std::uint64_t m_offset, m_bytes, m_declared;
   std::uint32_t m_bytesPerSample;
 };
 
@@ -198,12 +211,18 @@ void ReferenceSource(COMFExportState& st) {
     st.owner->DescribeMissingSource(st.file, fileMob);
   }
   st.Check(omfmMobAttachMacLocator(st.file, fileMob, "M-2", r.szChannelFileName));
-  omfmMobAddEmptyRef(st.file, fileMob, 1, r.nMediaLength, WriterSoundKind(), st.sampleRate);
-  PhysicalTrackOne(st.file, fileMob);
+  // An interleaved file is described whole: one file-mob track per channel, its physical
+  // number the channel, and a master-mob track for each, so that a clip names its channel.
+  const std::uint32_t channels = SourceChannels(r);
+  for (std::uint32_t ch = 1; ch <= channels; ++ch) {
+    omfmMobAddEmptyRef(st.file, fileMob, ch, r.nMediaLength, WriterSoundKind(), st.sampleRate);
+    PhysicalTrack(st.file, fileMob, ch);
+  }
   OpenTest(st, path);
-  omfmMobAddMasterTrack(st.file, master, WriterSoundKind(), 1, 1, "Master Track", fileMob);
+  for (std::uint32_t ch = 1; ch <= channels; ++ch)
+    omfmMobAddMasterTrack(st.file, master, WriterSoundKind(), ch, ch, "Master Track", fileMob);
   PutIsOMFI(st.file, fileMob, nullptr);
-  PhysicalTrackOne(st.file, master);
+  for (std::uint32_t ch = 1; ch <= channels; ++ch) PhysicalTrack(st.file, master, ch);
   UID id{0, 0, 0};
   st.Check(omfiMobGetMobID(st.file, master, &id));
   RecordMasterMob(st, id);
@@ -235,17 +254,26 @@ void EmbedSource(COMFExportState& st) {
   } else if (r.nFileType == 0) {
     source = WaveSource::Open(r.szFullPath, BytesPerSample(r));
   }
+  // Each channel of an interleaved source becomes its own mono stream.
+  std::unique_ptr<SampleSource> channel;
+  if (source && SourceChannels(r) > 1)
+    channel = std::make_unique<ChannelSource>(*source, SourceChannels(r), static_cast<std::uint32_t>(r.nSourceChannel),
+                                              BytesPerSample(r));
+  SampleSource* from = channel ? channel.get() : source.get();
   try {
-    if (source) complete = CopySamples(st, *source, media, buffer);
+    if (from) complete = CopySamples(st, *from, media, buffer);
   } catch (...) {
     calls.mediaHandleClose(media);
     throw;
   }
+  channel.reset();
   source.reset();
   buffer.clear();
   st.Check(calls.mediaHandleClose(media));
   PhysicalTrackOne(st.file, master);
-  if (complete) st.omf->embeddedSourcePaths.emplace_back(r.szFullPath);
+  if (complete) st.omf->embeddedSourceChannels.emplace(r.szFullPath, r.nSourceChannel);
+  // A source that opens but cannot be read as its type leaves its stream without samples.
+  if (!from) st.omf->sourcesWithoutAudio.insert(r.szFullPath);
   UID id{0, 0, 0};
   if (!omfsFileIsValid(st.file) || !master) st.Fail(OM_ERR_BAD_FHDL);
   st.Check(omfsGetUIDProp(st.file, master, OMFI_MOBJ_MobID, &id));
@@ -303,6 +331,7 @@ bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media,
   }
   // A copy that stopped short of both the media length and the file's own end lost samples.
   const std::uint64_t held = source.Held();
+  const std::uint64_t declared = source.Declared();
   source.Close();
   if (done < n && done < held) {
     char line[128];
@@ -315,7 +344,18 @@ bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media,
     p->Progress(0);
     p->ProgressItem(0);
   }
-  return true;
+  // Only a source whose every declared sample is in the file can be done without.
+  return done == declared;
+}
+
+std::string MediaKey(const COMFExportState& st, const eventRecord& r) {
+  if (st.omf->bEmbedMedia != 1 || SourceChannels(r) == 1) return r.szFullPath;
+  return std::string(r.szFullPath) + '\n' + std::to_string(r.nSourceChannel);
+}
+
+std::uint32_t SourceTrackID(const COMFExportState& st, const eventRecord& r) {
+  if (st.omf->bEmbedMedia == 1 || SourceChannels(r) == 1) return 1;
+  return static_cast<std::uint32_t>(r.nSourceChannel) + 1;
 }
 
 omfErr_t COMFFormat::DescribeMissingSource(ToolkitFile* file, ToolkitObject fileMob) {
@@ -390,7 +430,7 @@ void WriteMediaObjects(COMFExportState& st, KvTrackLists* lists) {
                                    static_cast<std::uint32_t>(r.nRampDownHalfLength) + static_cast<std::uint32_t>(r.nLength) -
                                    static_cast<std::uint32_t>(r.nRampUpHalfLength) + static_cast<std::uint32_t>(r.nRampUpLength);
         st.materialEnd = std::max(st.materialEnd, start + span);
-        auto known = st.mediaMap.find(r.szFullPath);
+        auto known = st.mediaMap.find(MediaKey(st, r));
         if (known != st.mediaMap.end() && !known->second.empty()) continue;
         OpenTest(st, r.szFullPath);
         if (embedding)

@@ -77,6 +77,13 @@ struct COMFExportState {
   std::uint32_t ClipID() const { return record ? static_cast<std::uint32_t>(record->nClipID) : 0; }
 };
 
+// The media map's key of an event's source: its path, and for an embedded channel of an
+// interleaved source also the channel, since each channel is its own media.
+std::string MediaKey(const COMFExportState& st, const eventRecord& r);
+// The master-mob track that an event plays: the source's channel when a referenced interleaved
+// file is described whole, else 1.
+std::uint32_t SourceTrackID(const COMFExportState& st, const eventRecord& r);
+
 // The sound data kind of the file being written; the media and composition steps read it.
 ToolkitObject WriterSoundKind();
 void SetWriterSoundKind(ToolkitObject kind);

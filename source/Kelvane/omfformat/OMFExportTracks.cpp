@@ -33,7 +33,7 @@ omfErr_t NewClip(COMFExportState& st, ToolkitSimpleTrack* track, omfLength_t len
 // The event's source: the master mob that the media pass recorded for its file.
 bool SourceFromMediaMap(COMFExportState& st) {
   st.sourceRef.sourceID = UID{0, 0, 0};
-  auto it = st.mediaMap.find(st.record->szFullPath);
+  auto it = st.mediaMap.find(MediaKey(st, *st.record));
   if (it == st.mediaMap.end() || it->second.empty()) return true;
   UID id{0, 0, 0};
   if (!ParseMediaMapText(it->second, &id)) {
@@ -69,7 +69,7 @@ void ComputeEventValues(COMFExportState& st) {
   else
     st.length = static_cast<std::uint32_t>(up + down);
   if (r.nDatasetOffset == -1) r.nDatasetOffset = 0;
-  st.sourceRef.sourceTrackID = 1;
+  st.sourceRef.sourceTrackID = SourceTrackID(st, r);
   st.sourceRef.startTime = static_cast<std::uint32_t>(static_cast<std::uint32_t>(r.nDatasetOffset) - up + upHalf);
   omfPosition_t perUnit = 0;
   if (omfiPositionConvertRate(st.editRate, 1, st.sampleRate, kRoundFloor, &perUnit) != OM_ERR_NONE) perUnit = 0;
@@ -115,7 +115,8 @@ void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
   ToolkitObject own = nullptr;
   omfErr_t code = omfmMasterMobNew(st.file, r.szClipName, &own);
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfmMasterMobNew", code);
-  code = omfmMobAddMasterTrack(st.file, own, WriterSoundKind(), 1, 1, "Master Track", fileMob);
+  const std::uint32_t trackID = st.sourceRef.sourceTrackID;
+  code = omfmMobAddMasterTrack(st.file, own, WriterSoundKind(), trackID, trackID, "Master Track", fileMob);
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfmMobAddMasterTrack", code);
   code = PatchTrackLength(st.file, own, r.nMediaLength);
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "PatchTrackLength", code);
@@ -126,8 +127,8 @@ void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
   else
     st.sourceRef.sourceID = id;
   ToolkitObject track = nullptr;
-  if (own && omfiMobFindTrackByID(st.file, own, 1, &track) == OM_ERR_NONE && track)
-    omfiTrackPutPhysicalNumber(st.file, track, 1);
+  if (own && omfiMobFindTrackByID(st.file, own, trackID, &track) == OM_ERR_NONE && track)
+    omfiTrackPutPhysicalNumber(st.file, track, trackID);
 }
 
 // A fade-out that the next clip follows at once has no filler for its dissolve to lie on, and a
@@ -544,6 +545,7 @@ void WriteComposition(COMFExportState& st, KvTrackLists* lists) {
     }
   }
   // Clips that could not be written are a failure the user must hear of, once per track.
+  if (!st.tracksWithLostClips.empty()) omf.bClipsLost = true;
   for (const std::string& name : st.tracksWithLostClips) {
     const std::string text = "Track " + name + ": clips could not be written";
     st.Log(text.c_str(), 0);

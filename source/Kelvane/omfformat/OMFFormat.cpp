@@ -3,6 +3,7 @@
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/omfformat/OMFComposition.h"
 #include "common/Log.h"
+#include "omfi/OMToolkitWrite.h"
 
 const std::string g_strMonoAudioDissolve = "omfi:effect:MonoAudioDissolve";
 const std::string g_strMonoAudioPan = "omfi:effect:MonoAudioPan";
@@ -143,10 +144,19 @@ void COMFFormat::SetAborted(std::uint32_t aborted) { m_bAborted = aborted; }
 
 IMediaComposition* COMFFormat::CreateComposition(IMediaComposition* pSource, const char* pszFolder,
                                                  const char* pszAssetFolder) {
-  (void)pSource;
-  (void)pszFolder;
   (void)pszAssetFolder;
-  // Writing compositions needs the toolkit's write side, which this build does not have.
-  LogPrintf(1, 0, "%s", "OMF writer is not available in this build");
-  return nullptr;
+  COMFFormatPrivate& priv = *m_pPrivate;
+  std::string name = pSource ? pSource->GetName() : std::string();
+  if (name.empty()) name = "Unnamed Composition";
+  priv.m_strCompositionName = name;
+  priv.m_strWritePath = std::string(pszFolder ? pszFolder : "") + name;
+  ToolkitFile* file = nullptr;
+  CheckedStep(omfsFileCreateRev2(priv.m_strWritePath.c_str(), &file));
+  priv.m_hFile = file;
+  ToolkitObject mob = nullptr;
+  CheckedStep(omfiCompMobCreate(file, name.c_str(), &mob));
+  priv.m_hCompositionMob = mob;
+  auto* composition = new COMFComposition(&priv, file, mob, name);
+  priv.m_pComposition = composition;
+  return composition;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 bool FindWaveData(const WaveByteReader& read, std::uint64_t fileSize, std::uint64_t* dataOffset,
-                  std::uint64_t* dataBytes) {
+                  std::uint64_t* dataBytes, std::uint64_t* declaredBytes) {
   std::uint8_t header[12];
   if (fileSize < 12 || !read(0, header, 12) || std::memcmp(header, "RIFF", 4) != 0 ||
       std::memcmp(header + 8, "WAVE", 4) != 0)
@@ -19,6 +19,7 @@ bool FindWaveData(const WaveByteReader& read, std::uint64_t fileSize, std::uint6
     if (std::memcmp(chunk, "data", 4) == 0) {
       *dataOffset = body;
       *dataBytes = std::min(length, fileSize - body);
+      if (declaredBytes) *declaredBytes = length;
       return true;
     }
     // Sizes are 32-bit, positions 64-bit: the walk cannot wrap, and each step moves forward.

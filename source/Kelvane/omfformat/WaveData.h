@@ -9,7 +9,8 @@
 // Reads `count` bytes at `offset`; false when they cannot all be read.
 using WaveByteReader = std::function<bool(std::uint64_t offset, void* data, std::size_t count)>;
 
-// The data chunk's body: its offset and its size, cut to what the file holds. False when the
-// file is no RIFF/WAVE file or has no data chunk within its size.
+// The data chunk's body: its offset and its size, cut to what the file holds; `declaredBytes`
+// (when given) receives the size the chunk claims. False when the file is no RIFF/WAVE file or
+// has no data chunk within its size.
 bool FindWaveData(const WaveByteReader& read, std::uint64_t fileSize, std::uint64_t* dataOffset,
-                  std::uint64_t* dataBytes);
+                  std::uint64_t* dataBytes, std::uint64_t* declaredBytes = nullptr);

@@ -100,6 +100,8 @@ std::unique_ptr<ByteSource> OpenFileForRead(const std::string& path) {
 std::unique_ptr<ByteSource> CreateFileForWrite(const std::string& path) {
   os::FileHandle h = os::CreateReplace(path);
   if (h == os::kInvalidHandle || h == os::kNoFile) return nullptr;
+  // A later writer to the same target may clear away the files of writers that died, not this one.
+  os::HoldWhileWriting(h);
   return std::make_unique<FileBytes>(h, 0);
 }
 

@@ -1,0 +1,167 @@
+#include "ExportRoadFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "Listing.h"
+#include "refhost/Builders.h"
+#include "refhost/ImportObjects.h"
+#include "refhost/ReferenceHost.h"
+
+void ExportRoad::SetUp() {
+#ifndef _WIN32
+  // The loaded library asks the system for its log folder; keep the log in the test's folder.
+  ::setenv("XDG_DATA_HOME", appData.path().c_str(), 1);
+#endif
+  ASSERT_TRUE(library.Open(OMF_PLUGIN_PATH)) << library.error();
+}
+
+refhost::RunOutcome ExportRoad::Export(const refhost::ExportSessionModel& session, const std::string& omfPath,
+                                       const refhost::BeforeRun& before) {
+  return refhost::RunExportDocument(refhost::ExportDocument{omfPath, session}, library.Entry(), before);
+}
+
+refhost::RunOutcome ExportRoad::Import(const std::string& omfPath, const std::string& assetFolder) {
+  refhost::ImportDocument document;
+  document.path = omfPath;
+  document.session.assetFolder = assetFolder;
+  return refhost::RunImportDocument(document, library.Entry());
+}
+
+std::vector<std::string> ExportRoad::AssetFiles(const refhost::RunOutcome& imported) {
+  std::vector<std::string> files;
+  if (!imported.host || !imported.host->importSession()) return files;
+  for (const refhost::MediaAssetObject* asset : imported.host->importSession()->mediaAssets)
+    if (asset && asset->filePath) files.push_back(*asset->filePath);
+  return files;
+}
+
+std::vector<refhost::MessageRecord> ExportRoad::Messages(const refhost::RunOutcome& outcome) {
+  return outcome.host->context().messages();
+}
+
+bool ExportRoad::HasWarning(const refhost::RunOutcome& outcome, std::int32_t number) {
+  for (const refhost::MessageRecord& m : Messages(outcome))
+    if (m.op == "AddWarning" && m.number == number) return true;
+  return false;
+}
+
+std::string ExportRoad::WarningText(const refhost::RunOutcome& outcome, const std::string& part) {
+  for (const refhost::MessageRecord& m : Messages(outcome))
+    if (m.op == "AddWarningText" && m.text && m.text->find(part) != std::string::npos) return *m.text;
+  return {};
+}
+
+refhost::SourceFileModel MadeSource(std::int32_t id, const std::string& path, const std::string& format,
+                                    std::int32_t bits, std::int32_t channels, std::int64_t frames) {
+  refhost::SourceFileModel s;
+  s.id = id;
+  s.path = path;
+  s.sampleCount = frames * channels;  // the host counts the samples of every channel
+  refhost::SynthRequest make;
+  make.format = format;
+  make.bits = bits;
+  make.channels = channels;
+  make.frames = frames;
+  s.make = make;
+  return s;
+}
+
+refhost::ExportSessionModel OneTrackPerSource(std::vector<refhost::SourceFileModel> sources, std::int32_t bits,
+                                              bool embed) {
+  refhost::ExportSessionModel session;
+  session.name = std::string("Road");
+  session.bitDepth = bits;
+  session.embedMedia = embed;
+  std::int32_t clipId = 1;
+  for (const refhost::SourceFileModel& s : sources) {
+    refhost::TrackModel track;
+    track.name = "Src" + std::to_string(s.id);
+    track.channelCount = s.make ? s.make->channels : 1;
+    const std::int64_t frames = s.make ? s.make->frames : s.sampleCount;
+    track.clips.emplace_back(refhost::Clip(clipId, s.id, 0, frames, 0, "clip " + std::to_string(clipId)));
+    ++clipId;
+    session.tracks.emplace_back(track);
+    session.sourceFiles.emplace_back(s);
+  }
+  refhost::TrackModel picture;
+  picture.kind = 2;
+  picture.name = "Picture";
+  session.tracks.emplace_back(picture);
+  return session;
+}
+
+bool SoxAvailable() {
+#if defined(_WIN32)
+  return false;  // no sox inside the Windows build's test environment
+#else
+  return std::system("command -v sox > /dev/null 2>&1") == 0;
+#endif
+}
+
+std::string SoxChannel(const std::string& path, std::int32_t bits, std::int32_t channel) {
+  const std::string command = "sox -D '" + path + "' -t raw -e signed -b " + std::to_string(bits) + " -L - remix " +
+                              std::to_string(channel) + " 2>/dev/null";
+  std::string out;
+#if !defined(_WIN32)
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return out;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, got);
+#endif
+  return out;
+}
+
+std::vector<std::string> ListingLines(const std::string& omfPath) {
+  std::vector<std::string> lines;
+  std::istringstream in(ListOmfFile(omfPath));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part) {
+  std::vector<std::string> found;
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) found.push_back(l);
+  return found;
+}
+
+std::vector<std::string> Block(const std::vector<std::string>& lines, const std::string& from) {
+  std::vector<std::string> block;
+  std::size_t indent = std::string::npos;
+  for (const std::string& l : lines) {
+    const std::size_t lead = l.find_first_not_of(' ');
+    if (indent == std::string::npos) {
+      if (l.find(from) != std::string::npos) {
+        indent = lead;
+        block.push_back(l);
+      }
+    } else if (lead <= indent) {
+      break;
+    } else {
+      block.push_back(l);
+    }
+  }
+  return block;
+}
+
+void ExpectTrackPerChannel(const std::vector<std::string>& lines) {
+  std::size_t fileMobs = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("mob ", 0) != 0 || line.find("kind=FILE") == std::string::npos) continue;
+    ++fileMobs;
+    const std::vector<std::string> block = Block(lines, line);
+    const std::vector<std::string> media = Matching(block, "media track=1 ");
+    ASSERT_EQ(media.size(), 1u) << line;
+    const std::size_t at = media[0].find("channels=");
+    ASSERT_NE(at, std::string::npos) << media[0];
+    const int channels = std::atoi(media[0].c_str() + at + 9);
+    const std::vector<std::string> tracks = Matching(block, "  track ");
+    ASSERT_EQ(tracks.size(), static_cast<std::size_t>(channels)) << line;
+    for (int k = 0; k < channels; ++k)
+      EXPECT_EQ(tracks[k].rfind("  track " + std::to_string(k + 1) + " ", 0), 0u) << tracks[k];
+  }
+  EXPECT_GT(fileMobs, 0u);
+}
