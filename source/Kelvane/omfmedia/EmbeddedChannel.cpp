@@ -36,7 +36,9 @@ void COMFMediaChannel::OpenMedia() {
   if (m_hMedia || m_nSubChannels == 0) return;
   IMediaAccess& access = MediaAccess();
   ToolkitMedia* opened = nullptr;
-  if (m_nSubChannels == 1) {
+  if (m_hClipMob) {
+    access.MediaOpenForTrack(m_hFile, m_hClipMob, m_nClipTrackID, &opened);
+  } else if (m_nSubChannels == 1) {
     access.MediaOpenForTrack(m_hFile, m_hMasterMob, m_nTrackID, &opened);
   } else if (m_nSubChannels > 1) {
     ToolkitObject resolved = nullptr;

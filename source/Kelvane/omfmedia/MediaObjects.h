@@ -80,6 +80,10 @@ class COMFMediaChannel : public IMediaChannel {
   std::string m_strMediaFile;
   std::string m_strLocatorPath;
   std::uint32_t m_nOpenCount = 0;
+  // A channel made for one clip of a master-mob track that holds a sequence plays the media of
+  // that clip's mob, never the track's first clip's.
+  ToolkitObject m_hClipMob = nullptr;
+  std::uint32_t m_nClipTrackID = 0;
 
  protected:
   void ImportTimecodeAs(const char* failureText);
