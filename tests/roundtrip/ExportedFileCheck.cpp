@@ -21,24 +21,26 @@ std::vector<std::string> CheckExportedFile(const std::string& path, std::string*
   std::istringstream lines(text);
   std::string line, mob;
   int tracks = -1;
+  bool checked = false;
   auto finish = [&] {
-    if (!mob.empty() && tracks != 0) problems.push_back(mob + ": " + std::to_string(tracks) + " tracks without media lines");
+    if (!mob.empty() && !checked) problems.push_back(mob + ": " + std::to_string(tracks) + " tracks without media lines");
   };
   while (std::getline(lines, line)) {
     if (line.rfind("mob ", 0) == 0) {
       finish();
       mob.clear();
       tracks = -1;
+      checked = false;
       if (line.find(" kind=FILE ") != std::string::npos) {
         mob = line.substr(0, line.find(" kind="));
         tracks = Field(line, "tracks");
       }
-    } else if (!mob.empty() && line.find("media track=") != std::string::npos) {
+    } else if (!mob.empty() && !checked && line.find("media track=") != std::string::npos) {
       const int channels = Field(line, "channels");
-      if (channels != tracks && tracks >= 0)
+      if (channels != tracks)
         problems.push_back(mob + ": " + std::to_string(tracks) + " tracks, its media has " + std::to_string(channels) +
                            " channels");
-      tracks = 0;  // one media line is enough to know the channel count
+      checked = true;  // every track's media line names the same stream
     }
   }
   finish();

@@ -150,6 +150,9 @@ TEST_P(RoundTripTest, SeededSessionsComeBackAsExported) {
     const std::vector<Difference> differences = Run(session, dir);
     if (!differences.empty()) ++gaps;
     EXPECT_FALSE(Failing(differences)) << "seed " << seed << ":\n" << DescribeDifferences(differences, false);
+    // OMF_ROUNDTRIP_GAPS shows what the known gaps explain, to see what is left of them.
+    if (std::getenv("OMF_ROUNDTRIP_GAPS") && !differences.empty())
+      std::printf("seed %u:\n%s", seed, DescribeDifferences(differences, true).c_str());
   }
   if (gaps != 0) std::printf("%u of %u sessions differ only by known gaps\n", gaps, count);
 }
