@@ -38,12 +38,6 @@ const refhost::ParameterModel* FindParameter(const std::optional<refhost::Compon
   return nullptr;
 }
 
-std::int32_t SourceChannels(const refhost::ExportSessionModel& session, std::int32_t fileId) {
-  for (const auto& file : session.sourceFiles)
-    if (file && file->id == fileId && file->make) return file->make->channels;
-  return 1;
-}
-
 }  // namespace
 
 std::vector<ExpectedTrack> ExpectedSession(const refhost::ExportSessionModel& session) {
@@ -71,7 +65,6 @@ std::vector<ExpectedTrack> ExpectedSession(const refhost::ExportSessionModel& se
       if (channels == 2 || channels == 6) track.name += kSixChannelSuffixes[k];
       else if (channels > 1) track.name += "_" + std::to_string(k + 1);
       track.volume = volume;
-      track.channel = k;
       float balance = 1.0f;
       if (channels == 1) {
         track.pan = panValue;
@@ -102,7 +95,6 @@ std::vector<ExpectedTrack> ExpectedSession(const refhost::ExportSessionModel& se
             for (const refhost::KeyframeModel& key : *p->keyframes) clip.gainKeys.push_back({key.position, key.value});
         clip.fileId = clipModel->fileId;
         clip.channel = k;
-        clip.sourceChannels = SourceChannels(session, clip.fileId);
         track.clips.push_back(std::move(clip));
       }
       tracks.push_back(std::move(track));

@@ -29,7 +29,6 @@ struct ExpectedClip {
   std::vector<CurvePoint> gainKeys;  // host units (dB), source positions
   std::int32_t fileId = 0;
   std::int32_t channel = 0;  // of the source file
-  std::int32_t sourceChannels = 1;
 };
 
 struct ExpectedTrack {
@@ -37,7 +36,6 @@ struct ExpectedTrack {
   float volume = 1.0f;
   float pan = 0.0f;                  // the panner's value, -100 left .. 100 right
   std::vector<CurvePoint> panKeys;   // host keyframe values; empty when the pan is constant
-  std::int32_t channel = 0;          // of its host track
   std::vector<ExpectedClip> clips;
 };
 

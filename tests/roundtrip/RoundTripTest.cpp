@@ -48,10 +48,7 @@ class RoundTripTest : public ::testing::TestWithParam<bool> {
     if (!trip.imported.Succeeded()) found.push_back({"", "import failed with " + std::to_string(trip.imported.conversionResult)});
     for (const std::string& check : trip.imported.hostChecks) found.push_back({"", "host check: " + check});
     if (found.empty()) {
-      bool multichannel = false;
-      for (const auto& track : session.tracks) multichannel = multichannel || (track && track->channelCount > 1);
-      for (const std::string& problem : CheckExportedFile(trip.omfPath))
-        found.push_back({multichannel ? kKnownGaps[0] : "", "exported file: " + problem});
+      for (const std::string& problem : CheckExportedFile(trip.omfPath)) found.push_back({"", "exported file: " + problem});
       const std::vector<ExpectedTrack> expected = ExpectedSession(session);
       ComparisonInput input{&expected, &trip.session(), &session, embedded()};
       for (Difference& d : CompareSessions(input)) found.push_back(std::move(d));
@@ -77,7 +74,7 @@ refhost::ExportSessionModel NewUserSession(const std::string& media) {
   refhost::ExportSessionModel session;
   session.name = "First mix";
   session.sourceFiles.push_back(refhost::MadeSource(1, refhost::ResolveAgainst(media, "song.wav"), "wav", 100000));
-  session.sourceFiles.push_back(refhost::MadeSource(2, refhost::ResolveAgainst(media, "chorus.wav"), "wav", 40000));
+  session.sourceFiles.push_back(refhost::MadeSource(2, refhost::ResolveAgainst(media, "chorus.wav"), "wav", 38000));
 
   refhost::ClipModel verseA = refhost::Clip(11, 1, 0, 48000, 0, "verse A");
   verseA.fadeIn = refhost::FadeModel{0, 2400};
@@ -93,7 +90,8 @@ refhost::ExportSessionModel NewUserSession(const std::string& media) {
   chorus.fadeIn = refhost::FadeModel{0, 961};
   chorus.fadeOut = refhost::FadeModel{29520, 30000};
   chorus.gainComponent = refhost::ClipGain(0.5f);
-  refhost::TrackModel backing = refhost::AudioTrack("Backing", {verseB, chorus});
+  refhost::ClipModel tag = refhost::Clip(23, 2, 90000, 8000, 30000, "tag");  // right after the chorus fades out
+  refhost::TrackModel backing = refhost::AudioTrack("Backing", {verseB, chorus, tag});
   backing.trackComponent = refhost::Fader(0.5f);
   backing.panner = refhost::Panner(-40.0f);
   session.tracks = {vocals, backing};
@@ -110,7 +108,7 @@ TEST_P(RoundTripTest, ANewUsersSessionComesBackWithItsNamesLevelsPanAndPositions
   const refhost::ImportSessionObject& imported = trip.session();
   ASSERT_EQ(imported.tracks.size(), 2u);
   const refhost::ImportTrackObject& backing = *imported.tracks[1];
-  ASSERT_EQ(backing.clips.size(), 2u);
+  ASSERT_EQ(backing.clips.size(), 3u);
   EXPECT_EQ(imported.tracks[0]->clips[0]->name, "verse A");
   EXPECT_EQ(backing.clips[0]->name, "verse B");
   EXPECT_EQ(backing.clips[0]->start, 0);

@@ -10,8 +10,7 @@
 #include "refhost/MediaSynth.h"
 
 const std::vector<std::string> kKnownGaps = {
-    "audio of multichannel sources",  // de-interleaved per channel on export
-    "referenced media paths",         // asset paths that name the referenced files on import
+    "referenced media paths",  // asset paths that name the referenced files on import
 };
 
 namespace {
@@ -22,10 +21,7 @@ constexpr float kDecibelTolerance = 0.05f;
 class Collector {
  public:
   explicit Collector(std::vector<Difference>& out) : m_out(out) {}
-  void Add(const std::string& where, const std::string& what) { m_out.push_back({m_gap, where + ": " + what}); }
-  // Until the export writes every channel of a multichannel source, whatever its later channels
-  // show is explained by that gap.
-  void SetGap(const std::string& gap) { m_gap = gap; }
+  void Add(const std::string& where, const std::string& what) { m_out.push_back({"", where + ": " + what}); }
   void Gap(const std::string& gap, const std::string& where, const std::string& what) {
     m_out.push_back({gap, where + ": " + what});
   }
@@ -42,7 +38,6 @@ class Collector {
 
  private:
   std::vector<Difference>& m_out;
-  std::string m_gap;
 };
 
 // Linear between points, constant before the first and after the last; several points at one
@@ -132,27 +127,25 @@ void CompareAudio(Collector& out, const std::string& where, const ExpectedClip& 
   }
   if (!input.embedded) {
     std::error_code ec;
-    const std::string gap = clip.sourceChannels > 1 ? kKnownGaps[0] : kKnownGaps[1];
     if (!std::filesystem::equivalent(refhost::FsPath(*asset->filePath), refhost::FsPath(*source->path), ec))
-      out.Gap(gap, where, "media asset " + *asset->filePath + " does not name the source " + *source->path);
+      out.Gap(kKnownGaps[0], where, "media asset " + *asset->filePath + " does not name the source " + *source->path);
     return;
   }
   const std::optional<AiffSamples> audio = ReadAiffSamples(*asset->filePath);
-  const std::string gap = clip.sourceChannels > 1 ? kKnownGaps[0] : "";
   if (!audio || audio->channels != 1) {
-    out.Gap(gap, where, "media asset " + *asset->filePath + " is no one-channel AIFF file");
+    out.Add(where, "media asset " + *asset->filePath + " is no one-channel AIFF file");
     return;
   }
   const std::int64_t frames = source->make->frames;
   if (static_cast<std::int64_t>(audio->samples.size()) < clip.inPoint + clip.duration) {
-    out.Gap(gap, where, "media holds " + std::to_string(audio->samples.size()) + " samples, the clip needs " +
+    out.Add(where, "media holds " + std::to_string(audio->samples.size()) + " samples, the clip needs " +
                             std::to_string(clip.inPoint + clip.duration));
     return;
   }
   for (std::int64_t f = 0; f < frames && f < static_cast<std::int64_t>(audio->samples.size()); ++f) {
     const std::int32_t want = refhost::SynthSample(f, clip.channel, source->make->bits);
     if (audio->samples[static_cast<std::size_t>(f)] != want) {
-      out.Gap(gap, where, "sample " + std::to_string(f) + " is " + std::to_string(audio->samples[static_cast<std::size_t>(f)]) +
+      out.Add(where, "sample " + std::to_string(f) + " is " + std::to_string(audio->samples[static_cast<std::size_t>(f)]) +
                               ", the source's channel " + std::to_string(clip.channel) + " has " + std::to_string(want));
       return;
     }
@@ -175,7 +168,6 @@ std::vector<Difference> CompareSessions(const ComparisonInput& input) {
     const ExpectedTrack& et = expected[t];
     const refhost::ImportTrackObject& it = *imported.tracks[t];
     const std::string where = "track " + std::to_string(t + 1) + " \"" + et.name + "\"";
-    out.SetGap(et.channel > 0 ? kKnownGaps[0] : "");
     out.Equal(where, "name", et.name, it.name);
     const std::optional<float> volume = ParameterValue(it.fader, 0);
     if (!volume || std::fabs(*volume - et.volume) > kGainTolerance)

@@ -13,8 +13,8 @@ struct Difference {
   std::string text;
 };
 
-// Gaps that the work on the export and the import media closes; each difference they explain is
-// reported and does not fail the suite. Remove an entry once its work has been merged.
+// Gaps that work on the import media closes; each difference they explain is reported and does
+// not fail the suite. Remove an entry once its work has been merged.
 extern const std::vector<std::string> kKnownGaps;
 
 struct ComparisonInput {
