@@ -131,14 +131,16 @@ class FixtureImport : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", dir.File("appdata").c_str(), 1);
 #endif
     ASSERT_TRUE(library.Open(OMF_PLUGIN_PATH)) << library.error();
-    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
     omf = dir.File("fixture.omf");
     assets = dir.File("assets");
   }
-  void TearDown() override { omfsSessionStop(); }
 
+  // The toolkit session lives only while the fixture is written: the listing starts its own.
   void Write(const std::vector<FixtureMedia>& media, const FixtureOptions& options = {}) {
-    ASSERT_EQ(WriteMediaFixture(omf, media, options), OM_ERR_NONE);
+    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+    const omfErr_t written = WriteMediaFixture(omf, media, options);
+    omfsSessionStop();
+    ASSERT_EQ(written, OM_ERR_NONE);
     ids = FixtureFileMobIds();
   }
   void Import(std::optional<std::string> folder = std::nullopt) {

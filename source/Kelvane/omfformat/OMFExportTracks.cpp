@@ -133,15 +133,13 @@ void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
 
 // A fade-out that the next clip follows at once has no filler for its dissolve to lie on, and a
 // dissolve into that clip would fade the clip in: the fade goes on the clip itself.
-void KeepFadeOutOnLastClip(COMFExportState& st) {
+void KeepFadeOutOnClip(COMFExportState& st, ToolkitObject clip) {
   omfLength_t fadeIn = 0, fadeOut = 0;
   std::int32_t inType = 0, outType = 0;
   bool inPresent = false, outPresent = false;
-  if (st.lastComponent)
-    omfiSourceClipReadFades(st.file, st.lastComponent, &fadeIn, &inType, &inPresent, &fadeOut, &outType, &outPresent);
-  const omfErr_t code = st.lastComponent ? omfiSourceClipSetFade(st.file, st.lastComponent, fadeIn, inType, st.pendingFade,
-                                                                 kFadeLinearAmp)
-                                         : OM_ERR_NULLOBJECT;
+  if (clip) omfiSourceClipReadFades(st.file, clip, &fadeIn, &inType, &inPresent, &fadeOut, &outType, &outPresent);
+  const omfErr_t code =
+      clip ? omfiSourceClipSetFade(st.file, clip, fadeIn, inType, st.pendingFade, kFadeLinearAmp) : OM_ERR_NULLOBJECT;
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfiSourceClipSetFade", code);
   st.pendingFade = 0;
 }
@@ -267,6 +265,7 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
     omfiTrackPutPhysicalNumber(st.file, mobTrack, number);
   }
   ToolkitObject outerSequence = BeginTrackVolume(st, st.track, source.fVolume);
+  ToolkitObject trackClip = nullptr;  // the last clip laid on this track, not on its overlap track
 
   for (auto* e = source.eventList.head; e; e = e->next) {
     if (!e->item) continue;
@@ -293,7 +292,7 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
       }
     }
     const bool crossFade = st.start < st.trackPosition;
-    if (!crossFade && st.pendingFade != 0 && st.cutIn <= st.trackPosition) KeepFadeOutOnLastClip(st);
+    if (!crossFade && st.pendingFade != 0 && st.cutIn <= st.trackPosition) KeepFadeOutOnClip(st, trackClip);
     if (st.cutIn > st.trackPosition) {
       st.owner->AddGapFiller(st.cutIn - st.trackPosition + st.pendingFade);
       st.trackPosition = st.cutIn;
@@ -315,6 +314,7 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
     omfErr_t built =
         WritesFade(r.nRampUpLength) ? HandleGainWithRampUp(st.owner, st.track) : st.owner->AddClip(st.track);
     if (built != OM_ERR_NONE && !st.owner->IsAborted()) NoteLostClips(st, source.szTrackName);
+    trackClip = st.lastComponent;
     st.trackPosition += static_cast<std::uint32_t>(st.length - st.fadeInUsed);
   }
 
