@@ -18,6 +18,7 @@
 
 #include "Listing.h"
 #include "MediaFixture.h"
+#include "refhost/HostPaths.h"
 #include "refhost/PluginLoader.h"
 #include "refhost/Runner.h"
 #include "support/TempDir.h"
@@ -149,7 +150,8 @@ class FixtureImport : public ::testing::Test {
     doc.session.assetFolder = folder ? *folder : assets;
     outcome = refhost::RunImportDocument(doc, library.Entry());
   }
-  std::string AiffOf(std::size_t media) const { return assets + "/" + ids[media] + ".aif"; }
+  // Joined as the plug-in joins its asset paths, with the system's separator.
+  std::string AiffOf(std::size_t media) const { return refhost::ResolveAgainst(assets, ids[media] + ".aif"); }
 
   // The converted file of a media holds exactly its first `frames` frames, by sox and by bytes.
   void ExpectConverted(const FixtureMedia& m, std::size_t index, std::int64_t frames) {
