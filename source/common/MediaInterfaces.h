@@ -122,8 +122,8 @@ class IMediaClipDetails {
   virtual std::string GetLocatorText() = 0;
   // The clip's constant level, which multiplies its gain envelope; 1.0 when the file gives none.
   virtual float GetLevel() { return 1.0f; }
-  // The name of the master mob that the clip itself refers to; clips of one media may each have
-  // their own. Empty when the clip refers to no master mob directly.
+  // The clip's own name where the file gives it one apart from its media's (clips of one media
+  // may each have a master mob of their own); empty otherwise.
   virtual std::string GetClipName() { return std::string(); }
 };
 

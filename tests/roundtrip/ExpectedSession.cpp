@@ -9,6 +9,10 @@ const std::vector<AllowedChange> kAllowedChanges = {
     {"A clip name that is empty or holds a byte of 0x80 or above comes back as \"Clip <c>\", c its place on "
      "its track from 0",
      "the export writes plain ASCII clip names only"},
+    {"A clip whose name a media channel of the file already carries (another channel of its own multichannel "
+     "source, or another source's clip of that name) comes back named <name>_<n>",
+     "the import names a clip after its media channel and keeps channel names unique, as files from other "
+     "editors import"},
     {"A track of n > 1 channels comes back as n one-channel tracks named <name>_L, _R (2 channels), "
      "_L, _R, _Ls, _Rs, _C, _LFE (6 channels)",
      "an OMF audio track carries one channel"},

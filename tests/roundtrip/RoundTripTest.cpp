@@ -140,7 +140,12 @@ TEST_P(RoundTripTest, ConvertedAudioReadsAsSoxReadsIt) {
 // OMF_ROUNDTRIP_SESSIONS asks for more sessions than the few of a normal run.
 TEST_P(RoundTripTest, SeededSessionsComeBackAsExported) {
   const char* asked = std::getenv("OMF_ROUNDTRIP_SESSIONS");
-  const std::uint32_t count = asked ? static_cast<std::uint32_t>(std::strtoul(asked, nullptr, 10)) : 25;
+#ifdef _WIN32
+  constexpr std::uint32_t kNormalRun = 8;  // each session costs far more under Wine
+#else
+  constexpr std::uint32_t kNormalRun = 25;
+#endif
+  const std::uint32_t count = asked ? static_cast<std::uint32_t>(std::strtoul(asked, nullptr, 10)) : kNormalRun;
   std::uint32_t gaps = 0;
   for (std::uint32_t seed = 1; seed <= count; ++seed) {
     TempDir dir;
@@ -153,6 +158,23 @@ TEST_P(RoundTripTest, SeededSessionsComeBackAsExported) {
       std::printf("seed %u:\n%s", seed, DescribeDifferences(differences, true).c_str());
   }
   if (gaps != 0) std::printf("%u of %u sessions differ only by known gaps\n", gaps, count);
+}
+
+// Clips that refer to the master mob of their media keep the names of its channels, as files
+// from other editors have always imported: only a clip's own master mob names it.
+TEST_F(RoundTripTest, AnotherEditorsClipsKeepTheNamesOfTheirMediaChannels) {
+  const std::string sample = refhost::ResolveAgainst(OMF_SAMPLES_DIR, "Complx2x.omf");
+  if (!refhost::PathExists(sample)) GTEST_SKIP() << sample << " is absent";
+  TempDir dir;
+  refhost::ImportDocument doc;
+  doc.path = sample;
+  doc.session.assetFolder = dir.File("assets");
+  refhost::RunOutcome outcome = refhost::RunImportDocument(doc, s_plugin->Entry());
+  ASSERT_TRUE(outcome.Succeeded());
+  std::vector<std::string> names;
+  for (const refhost::ImportTrackObject* track : outcome.host->importSession()->tracks)
+    for (const refhost::ImportClipObject* clip : track->clips) names.push_back(clip->name.value_or(""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Synchronized AV", "Synchronized AV_1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(MediaModes, RoundTripTest, ::testing::Values(true, false),

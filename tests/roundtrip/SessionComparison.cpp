@@ -66,6 +66,15 @@ float CurveAt(const std::vector<CurvePoint>& curve, std::int64_t position) {
   return curve.back().value;
 }
 
+// The clip's name, or that name made unique among the file's media channels ("<name>_<n>").
+bool SameClipName(const std::string& expected, const std::optional<std::string>& actual) {
+  if (!actual) return false;
+  if (*actual == expected) return true;
+  const std::string prefix = expected + "_";
+  if (actual->size() <= prefix.size() || actual->compare(0, prefix.size(), prefix) != 0) return false;
+  return actual->find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
 std::vector<CurvePoint> Keys(const refhost::ImportComponentObject* component, std::int32_t parameter) {
   std::vector<CurvePoint> out;
   if (!component) return out;
@@ -192,7 +201,7 @@ std::vector<Difference> CompareSessions(const ComparisonInput& input) {
       const ExpectedClip& ec = et.clips[c];
       const refhost::ImportClipObject& ic = *it.clips[c];
       const std::string at = where + " clip " + std::to_string(c) + " \"" + ec.name + "\"";
-      out.Equal(at, "name", ec.name, ic.name);
+      if (!SameClipName(ec.name, ic.name)) out.Equal(at, "name", ec.name, ic.name);
       out.Equal(at, "start", ec.start, ic.start);
       out.Equal(at, "in point", ec.inPoint, ic.inPoint);
       out.Equal(at, "duration", ec.duration, ic.duration);

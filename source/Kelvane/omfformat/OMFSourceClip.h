@@ -36,7 +36,11 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   const CMList<varyValues>& GetPanPoints() override { return m_panList; }
   std::string GetLocatorText() override { return m_pChannel ? m_pChannel->m_strLocatorPath : std::string(); }
   float GetLevel() override { return m_fLevel; }
-  std::string GetClipName() override { return m_strClipName; }
+  // A clip that refers to a master mob of its own, beside the one whose media it plays, is named
+  // after it; every other clip keeps the name of its media.
+  std::string GetClipName() override {
+    return m_pChannel && m_hClipMasterMob && m_hClipMasterMob != m_pChannel->m_hMasterMob ? m_strClipName : std::string();
+  }
 
   SourceRef m_sourceRef{};
   ToolkitObject m_hSourceMob = nullptr;
@@ -54,7 +58,8 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   std::int64_t m_nSourceStart = -1;
   std::uint64_t m_nReference = 0;
   float m_fLevel = 1.0f;
-  std::string m_strClipName;  // the name of the master mob the clip refers to directly  // the constant level of the clip's gain effect, beside any envelope
+  ToolkitObject m_hClipMasterMob = nullptr;  // the master mob the clip refers to directly
+  std::string m_strClipName;                 // and its name  // the constant level of the clip's gain effect, beside any envelope
 
  private:
   void ReleaseInputs();
