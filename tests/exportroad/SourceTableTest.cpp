@@ -50,6 +50,22 @@ TEST_F(ExportRoad, EmbeddingEachKindOfSource) {
     refhost::ExportSessionModel session =
         OneTrackPerSource({MadeSource(1, source, c.format, c.bits, c.channels, frames)}, c.bits, true);
     const std::string omf = folder + "/out.omf";
+    if (c.damage == Damage::kNone) {
+      // Referenced: the file mob describes the whole file, and channel track k plays channel k.
+      refhost::ExportSessionModel referenced = session;
+      referenced.embedMedia = false;
+      const std::string ref = folder + "/ref.omf";
+      ASSERT_EQ(Export(referenced, ref).conversionResult, 0);
+      const std::vector<std::string> lines = ListingLines(ref);
+      ExpectTrackPerChannel(lines);
+      EXPECT_EQ(Matching(lines, "kind=FILE").size(), 1u);
+      std::vector<std::string> played;
+      for (const std::string& l : Matching(Block(lines, "kind=COMP"), "SCLP"))
+        played.push_back(l.substr(l.find(" track=")));
+      std::vector<std::string> channels;
+      for (std::int32_t k = 1; k <= c.channels; ++k) channels.push_back(" track=" + std::to_string(k) + " start=0");
+      EXPECT_EQ(played, channels);
+    }
     refhost::RunOutcome exported = Export(session, omf, [&](refhost::ReferenceHost&) {
       if (c.damage == Damage::kTruncated) CutSecondHalf(source, frames, c.channels * c.bits / 8);
       if (c.damage == Damage::kMissing) std::filesystem::remove(refhost::FsPath(source));
