@@ -143,6 +143,8 @@ bool RunImport(const std::u16string& path, vesp::ImportSession& session, vesp::M
   imported.trackLists = objects.destination->m_pTrackLists;
   imported.mediaDataCount = reader.m_nMediaDataCount;
   imported.stereoClipCount = reader.m_nStereoClipCount;
+  imported.omfFolder = omfFolder;
+  imported.assetFolder = assetFolder;
   return BuildHostSession(session, messages, imported);
 }
 

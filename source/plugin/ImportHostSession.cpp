@@ -7,6 +7,7 @@
 #include "Kelvane/omfformat/NameHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
+#include "plugin/AssetPaths.h"
 #include "plugin/HostStrings.h"
 
 namespace {
@@ -63,14 +64,14 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
       }
       std::u16string path;
       if (imported.mediaDataCount > 0) {
-        path = Wide(e.szFullPath);
+        path = Wide(AssetPathOf(e.szFullPath, imported.omfFolder, imported.assetFolder).c_str());
       } else if (std::strncmp(e.szMediaLocator, "file", 4) == 0) {
         std::u16string locator = Wide(e.szMediaLocator);
         vesp::String* resolved = session.ResolveFileLocator(locator.c_str());
         const char16_t* text = resolved ? resolved->GetText() : nullptr;
         path = text ? std::u16string(text) : locator;
       } else {
-        path = Wide(e.szMediaLocator);
+        path = Wide(AssetPathOf(e.szMediaLocator, imported.omfFolder, imported.assetFolder).c_str());
       }
       asset->SetPath(path.c_str());
       assets[e.szMediaFileName] = nextId++;

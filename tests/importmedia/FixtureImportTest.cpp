@@ -18,7 +18,6 @@
 
 #include "Listing.h"
 #include "MediaFixture.h"
-#include "refhost/HostPaths.h"
 #include "refhost/PluginLoader.h"
 #include "refhost/Runner.h"
 #include "support/TempDir.h"
@@ -136,7 +135,7 @@ class FixtureImport : public ::testing::Test {
     assets = dir.File("assets");
   }
 
-  // The toolkit session lives only while the fixture is written: the listing starts its own.
+  // The lister runs a toolkit session of its own: the writer's lasts only for the writing.
   void Write(const std::vector<FixtureMedia>& media, const FixtureOptions& options = {}) {
     ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
     const omfErr_t written = WriteMediaFixture(omf, media, options);
@@ -150,8 +149,7 @@ class FixtureImport : public ::testing::Test {
     doc.session.assetFolder = folder ? *folder : assets;
     outcome = refhost::RunImportDocument(doc, library.Entry());
   }
-  // Joined as the plug-in joins its asset paths, with the system's separator.
-  std::string AiffOf(std::size_t media) const { return refhost::ResolveAgainst(assets, ids[media] + ".aif"); }
+  std::string AiffOf(std::size_t media) const { return assets + "/" + ids[media] + ".aif"; }
 
   // The converted file of a media holds exactly its first `frames` frames, by sox and by bytes.
   void ExpectConverted(const FixtureMedia& m, std::size_t index, std::int64_t frames) {
@@ -226,6 +224,7 @@ TEST_F(FixtureImport, LongMediaConvertsEverySampleAtItsOwnIndex) {
       Media("mono8", "AIFC", 8, 1, 300007, 11),  Media("stereo8", "WAVE", 8, 2, 300007, 12),
       Media("mono16", "AIFC", 16, 1, 300007, 13), Media("stereo16", "WAVE", 16, 2, 300007, 14),
       Media("mono24", "AIFC", 24, 1, 300007, 15), Media("stereo24", "AIFC", 24, 2, 300007, 16),
+      Media("wave24", "WAVE", 24, 2, 300007, 17),
   };
   Write(media);
   Import();
@@ -285,13 +284,14 @@ TEST_F(FixtureImport, ANestedCompositionPlaysTheConvertedMediaOfEachInnerClip) {
   Import();
   ASSERT_EQ(outcome.conversionResult, 0);
   for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
-  std::set<std::string> paths;
+  std::set<fs::path> paths;  // compared as paths: the separators differ between the systems
   for (const refhost::MediaAssetObject* asset : outcome.host->importSession()->mediaAssets) {
     ASSERT_TRUE(asset->filePath);
-    paths.insert(*asset->filePath);
+    paths.insert(fs::path(*asset->filePath).lexically_normal());
   }
-  for (std::size_t i = 0; i < media.size(); ++i) EXPECT_TRUE(paths.count(AiffOf(i))) << AiffOf(i);
-  for (const std::string& p : paths) EXPECT_TRUE(fs::exists(p)) << p;
+  for (std::size_t i = 0; i < media.size(); ++i)
+    EXPECT_TRUE(paths.count(fs::path(AiffOf(i)).lexically_normal())) << AiffOf(i);
+  for (const fs::path& p : paths) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 TEST_F(FixtureImport, AnOuterClipEndingWhereTheFirstInnerClipEndsMakesOneClip) {
@@ -330,6 +330,46 @@ TEST_F(FixtureImport, AReimportWhoseConversionFailsKeepsTheEarlierFiles) {
   Import();
   EXPECT_TRUE(Warned(0, "kept: 20000 of 20000 samples missing"));
   ExpectConverted(media[0], 0, media[0].frames);
+}
+
+TEST_F(FixtureImport, MediaPlayedByManyMasterMobsAndClipsIsConvertedOnce) {
+  const std::vector<FixtureMedia> media = {Media("shared", "AIFC", 24, 1, 12800, 91)};
+  FixtureOptions options;
+  options.clipsPerTrack = 128;
+  options.mastersPerMedia = 128;
+  Write(media, options);
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  EXPECT_EQ(ClipCount(), 128u);
+  ExpectConverted(media[0], 0, media[0].frames);
+  EXPECT_EQ(outcome.host->importSession()->mediaAssets.size(), 1u);
+#ifndef _WIN32
+  std::ifstream in(dir.File("appdata") + "/Ostrand/Soundloom/7.0/logs/OMF_Log.txt");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t conversions = 0;
+  for (std::size_t at = log.find("The source media is"); at != std::string::npos; at = log.find("The source media is", at + 1))
+    ++conversions;
+  EXPECT_EQ(conversions, 1u);
+#endif
+}
+
+TEST_F(FixtureImport, ReferencedMediaIsTheFileBesideTheOmfFileThatItsMacintoshLocatorNames) {
+  FixtureMedia dialog = Media("dialog", "WAVE", 16, 1, 2000, 81);
+  dialog.external = true;
+  Write({dialog});
+  // Both moved elsewhere, as a project folder is: the file is found beside the OMF file.
+  const std::string moved = dir.File("moved");
+  fs::create_directories(moved);
+  fs::rename(omf, moved + "/fixture.omf");
+  fs::rename(dir.File("dialog.wav"), moved + "/dialog.wav");
+  omf = moved + "/fixture.omf";
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  ASSERT_EQ(outcome.host->importSession()->mediaAssets.size(), 1u);
+  const refhost::MediaAssetObject* asset = outcome.host->importSession()->mediaAssets[0];
+  ASSERT_TRUE(asset->filePath);
+  EXPECT_EQ(fs::path(*asset->filePath), fs::path(moved) / "dialog.wav");
+  EXPECT_EQ(ClipCount(), 1u);
 }
 
 #ifndef _WIN32

@@ -19,6 +19,7 @@ std::int32_t Bytes(std::int32_t bits) { return (bits + 7) / 8; }
 
 struct Writer {
   ToolkitFile* file = nullptr;
+  std::string folder;
   ToolkitObject sound = nullptr;
   omfErr_t failure = OM_ERR_NONE;
 
@@ -76,12 +77,43 @@ struct Writer {
     Ok(omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, m.frames));
   }
 
+  // A WAVE file of the media's samples beside the OMF file.
+  bool WriteWaveFile(const FixtureMedia& m, const std::string& path) {
+    const std::vector<std::uint8_t> samples = FixtureBytes(m, m.frames);
+    const auto data = static_cast<std::uint32_t>(samples.size());
+    const auto align = static_cast<std::uint32_t>(Bytes(m.bits) * m.channels);
+    const auto rate = static_cast<std::uint32_t>(m.rate.numerator / m.rate.denominator);
+    std::vector<std::uint8_t> h;
+    auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
+    auto le = [&](std::uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    tag("RIFF"), le(36 + data, 4), tag("WAVE"), tag("fmt "), le(16, 4), le(1, 2), le(static_cast<std::uint32_t>(m.channels), 2);
+    le(rate, 4), le(rate * align, 4), le(align, 2), le(static_cast<std::uint32_t>(m.bits), 2), tag("data"), le(data, 4);
+    h.insert(h.end(), samples.begin(), samples.end());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
+    return std::fclose(f) == 0 && ok;
+  }
+
   // Master and file mob of one media; the master mob's tracks 1 to channels play its channels.
   ToolkitObject Media(const FixtureMedia& m, ToolkitObject* fileMobOut) {
     ToolkitObject master = nullptr, fileMob = nullptr;
     Ok(omfmMasterMobNew(file, m.name.c_str(), &master));
-    Ok(omfmFileMobCreate(file, m.name.c_str(), m.rate, m.codec, &fileMob));
-    if (m.absent) {
+    Ok(omfmFileMobCreate(file, m.name.c_str(), m.rate, m.external ? "WAVE" : m.codec, &fileMob));
+    if (m.external) {
+      const std::string name = m.name + ".wav", source = folder + name;
+      if (!WriteWaveFile(m, source)) Ok(OM_ERR_BADOPEN);
+      Ok(omfmFileMobLinkRawFile(file, fileMob, source.c_str(), static_cast<std::int32_t>(source.size() + 1)));
+      Ok(omfmMobAttachMacLocator(file, fileMob, "M-2", name.c_str()));
+      for (std::int32_t c = 1; c <= m.channels; ++c) {
+        const auto id = static_cast<std::uint32_t>(c);
+        Ok(omfmMobAddEmptyRef(file, fileMob, id, m.frames, sound, m.rate));
+        Ok(omfiTrackPutPhysicalNumber(file, Track(fileMob, id), id));
+        Ok(omfmMobAddMasterTrack(file, master, sound, id, id, "Master Track", fileMob));
+      }
+    } else if (m.absent) {
       ToolkitObject descriptor = nullptr;
       if (Ok(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor))) {
         Ok(omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, m.frames));
@@ -182,15 +214,26 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
                            const FixtureOptions& options) {
   g_fileMobIds.clear();
   Writer w;
+  w.folder = FixtureFolder(path);
   if (omfErr_t e = omfsFileCreateRev2(path.c_str(), &w.file); e != OM_ERR_NONE) return e;
   omfErr_t status = OM_ERR_NONE;
   w.Ok(omfiDatakindFindByName(w.file, "omfi:data:Sound", &w.sound, &status));
 
   std::vector<ToolkitObject> masters, fileMobs;
+  std::vector<std::vector<UID>> playedBy;  // per media, the master mobs over its file mob
   for (const FixtureMedia& m : media) {
     ToolkitObject fileMob = nullptr;
     masters.push_back(w.Media(m, &fileMob));
     fileMobs.push_back(fileMob);
+    playedBy.push_back({w.MobID(masters.back())});
+    for (std::int32_t k = 1; k < options.mastersPerMedia; ++k) {
+      ToolkitObject extra = nullptr;
+      w.Ok(omfmMasterMobNew(w.file, (m.name + " " + std::to_string(k)).c_str(), &extra));
+      for (std::int32_t c = 1; c <= m.channels; ++c)
+        w.Ok(omfmMobAddMasterTrack(w.file, extra, w.sound, static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(c),
+                                   "Master Track", fileMob));
+      playedBy.back().push_back(w.MobID(extra));
+    }
   }
 
   ToolkitObject comp = nullptr;
@@ -217,7 +260,8 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
         std::vector<ToolkitObject> clips;
         const std::int64_t length = media[i].frames / options.clipsPerTrack;
         for (std::int32_t k = 0; k < options.clipsPerTrack; ++k)
-          clips.push_back(w.Clip(w.MobID(masters[i]), static_cast<std::uint32_t>(c), length, k * length));
+          clips.push_back(w.Clip(playedBy[i][static_cast<std::size_t>(k) % playedBy[i].size()],
+                                 static_cast<std::uint32_t>(c), length, k * length));
         w.AudioTrack(comp, nextTrack++, media[i].rate, clips);
       }
     if (options.shape == FixtureShape::kMasterSequence) {
@@ -229,6 +273,11 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
   }
   const omfErr_t closed = omfsFileCloseAndFree(w.file);
   return w.failure != OM_ERR_NONE ? w.failure : closed;
+}
+
+std::string FixtureFolder(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 const std::vector<std::string>& FixtureFileMobIds() { return g_fileMobIds; }

@@ -22,6 +22,9 @@ struct FixtureMedia {
   bool physicalNumbers = true;
   std::int64_t storedFrames = -1;  // fewer frames than described are stored (short media)
   bool absent = false;             // described, but the file holds no media data for it
+  // Referenced, not embedded: a WAVE file "<name>.wav" beside the OMF file, named by a Macintosh
+  // locator on volume "M-2", as a referencing export writes it.
+  bool external = false;
   std::uint32_t seed = 1;
 };
 
@@ -38,6 +41,9 @@ struct FixtureOptions {
   std::int64_t nestedLength = 0;
   // kClipPerMaster: clips per master-mob track, laid end to end, each of frames / clips.
   std::int32_t clipsPerTrack = 1;
+  // kClipPerMaster: master mobs over each file mob (as an export makes one per clip name); the
+  // clips of a track play them in turn.
+  std::int32_t mastersPerMedia = 1;
 };
 
 // The samples of channel `channel` of a media: signed values of its depth, as the sound is meant
@@ -46,6 +52,9 @@ std::int32_t FixtureSample(const FixtureMedia& m, std::int32_t channel, std::int
 // The media as the toolkit takes it: interleaved little-endian frames, depths that are no whole
 // number of bytes left-justified in their bytes.
 std::vector<std::uint8_t> FixtureBytes(const FixtureMedia& m, std::int64_t frames);
+
+// The folder of `path`, with its separator.
+std::string FixtureFolder(const std::string& path);
 
 omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMedia>& media,
                            const FixtureOptions& options = {});
