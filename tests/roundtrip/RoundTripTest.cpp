@@ -35,32 +35,26 @@ class RoundTripTest : public ::testing::TestWithParam<bool> {
 
   bool embedded() const { return GetParam(); }
 
-  // Exports and imports `session`; returns the differences that no known gap explains.
-  std::vector<Difference> Run(const refhost::ExportSessionModel& session, const TempDir& dir, RoundTrip* kept = nullptr) {
+  // Exports and imports `session`; returns every difference.
+  std::vector<std::string> Run(const refhost::ExportSessionModel& session, const TempDir& dir, RoundTrip* kept = nullptr) {
     RoundTrip trip = RunRoundTrip(session, embedded(), dir.path(), *s_plugin);
-    std::vector<Difference> found;
+    std::vector<std::string> found;
     if (!trip.exported.Succeeded()) {
       std::string messages;
       for (const refhost::MessageRecord& m : trip.exported.host->context().messages())
         messages += " " + m.op + " " + std::to_string(m.number) + (m.text ? " \"" + *m.text + "\"" : "");
-      found.push_back({"", "export failed with " + std::to_string(trip.exported.conversionResult) + ":" + messages});
+      found.push_back("export failed with " + std::to_string(trip.exported.conversionResult) + ":" + messages);
     }
-    if (!trip.imported.Succeeded()) found.push_back({"", "import failed with " + std::to_string(trip.imported.conversionResult)});
-    for (const std::string& check : trip.imported.hostChecks) found.push_back({"", "host check: " + check});
+    if (!trip.imported.Succeeded()) found.push_back("import failed with " + std::to_string(trip.imported.conversionResult));
+    for (const std::string& check : trip.imported.hostChecks) found.push_back("host check: " + check);
     if (found.empty()) {
-      for (const std::string& problem : CheckExportedFile(trip.omfPath)) found.push_back({"", "exported file: " + problem});
+      for (const std::string& problem : CheckExportedFile(trip.omfPath)) found.push_back("exported file: " + problem);
       const std::vector<ExpectedTrack> expected = ExpectedSession(session);
       ComparisonInput input{&expected, &trip.session(), &session, embedded()};
-      for (Difference& d : CompareSessions(input)) found.push_back(std::move(d));
+      for (std::string& d : CompareSessions(input)) found.push_back(std::move(d));
     }
     if (kept) *kept = std::move(trip);
     return found;
-  }
-
-  static bool Failing(const std::vector<Difference>& differences) {
-    for (const Difference& d : differences)
-      if (d.gap.empty()) return true;
-    return false;
   }
 
   static TempDir* s_appData;
@@ -102,8 +96,8 @@ TEST_P(RoundTripTest, ANewUsersSessionComesBackWithItsNamesLevelsPanAndPositions
   TempDir dir;
   const refhost::ExportSessionModel session = NewUserSession(dir.File("media"));
   RoundTrip trip;
-  const std::vector<Difference> differences = Run(session, dir, &trip);
-  ASSERT_FALSE(Failing(differences)) << DescribeDifferences(differences, true);
+  const std::vector<std::string> differences = Run(session, dir, &trip);
+  ASSERT_TRUE(differences.empty()) << DescribeDifferences(differences);
 
   const refhost::ImportSessionObject& imported = trip.session();
   ASSERT_EQ(imported.tracks.size(), 2u);
@@ -146,18 +140,12 @@ TEST_P(RoundTripTest, SeededSessionsComeBackAsExported) {
   constexpr std::uint32_t kNormalRun = 25;
 #endif
   const std::uint32_t count = asked ? static_cast<std::uint32_t>(std::strtoul(asked, nullptr, 10)) : kNormalRun;
-  std::uint32_t gaps = 0;
   for (std::uint32_t seed = 1; seed <= count; ++seed) {
     TempDir dir;
     const refhost::ExportSessionModel session = GenerateSession(seed, dir.File("media"));
-    const std::vector<Difference> differences = Run(session, dir);
-    if (!differences.empty()) ++gaps;
-    EXPECT_FALSE(Failing(differences)) << "seed " << seed << ":\n" << DescribeDifferences(differences, false);
-    // OMF_ROUNDTRIP_GAPS shows what the known gaps explain, to see what is left of them.
-    if (std::getenv("OMF_ROUNDTRIP_GAPS") && !differences.empty())
-      std::printf("seed %u:\n%s", seed, DescribeDifferences(differences, true).c_str());
+    const std::vector<std::string> differences = Run(session, dir);
+    EXPECT_TRUE(differences.empty()) << "seed " << seed << ":\n" << DescribeDifferences(differences);
   }
-  if (gaps != 0) std::printf("%u of %u sessions differ only by known gaps\n", gaps, count);
 }
 
 // Clips that refer to the master mob of their media keep the names of its channels, as files

@@ -9,10 +9,6 @@
 #include "refhost/HostPaths.h"
 #include "refhost/MediaSynth.h"
 
-const std::vector<std::string> kKnownGaps = {
-    "referenced media paths",  // asset paths that name the referenced files on import
-};
-
 namespace {
 
 constexpr float kGainTolerance = 1e-3f;
@@ -20,11 +16,8 @@ constexpr float kDecibelTolerance = 0.05f;
 
 class Collector {
  public:
-  explicit Collector(std::vector<Difference>& out) : m_out(out) {}
-  void Add(const std::string& where, const std::string& what) { m_out.push_back({"", where + ": " + what}); }
-  void Gap(const std::string& gap, const std::string& where, const std::string& what) {
-    m_out.push_back({gap, where + ": " + what});
-  }
+  explicit Collector(std::vector<std::string>& out) : m_out(out) {}
+  void Add(const std::string& where, const std::string& what) { m_out.push_back(where + ": " + what); }
   template <class T>
   void Equal(const std::string& where, const char* field, const T& expected, const std::optional<T>& actual) {
     if (!actual || *actual != expected) {
@@ -37,7 +30,7 @@ class Collector {
   }
 
  private:
-  std::vector<Difference>& m_out;
+  std::vector<std::string>& m_out;
 };
 
 // Linear between points, constant before the first and after the last; several points at one
@@ -137,7 +130,7 @@ void CompareAudio(Collector& out, const std::string& where, const ExpectedClip& 
   if (!input.embedded) {
     std::error_code ec;
     if (!std::filesystem::equivalent(refhost::FsPath(*asset->filePath), refhost::FsPath(*source->path), ec))
-      out.Gap(kKnownGaps[0], where, "media asset " + *asset->filePath + " does not name the source " + *source->path);
+      out.Add(where, "media asset " + *asset->filePath + " does not name the source " + *source->path);
     return;
   }
   const std::optional<AiffSamples> audio = ReadAiffSamples(*asset->filePath);
@@ -163,8 +156,8 @@ void CompareAudio(Collector& out, const std::string& where, const ExpectedClip& 
 
 }  // namespace
 
-std::vector<Difference> CompareSessions(const ComparisonInput& input) {
-  std::vector<Difference> differences;
+std::vector<std::string> CompareSessions(const ComparisonInput& input) {
+  std::vector<std::string> differences;
   Collector out(differences);
   const std::vector<ExpectedTrack>& expected = *input.expected;
   const refhost::ImportSessionObject& imported = *input.imported;
@@ -232,11 +225,8 @@ std::vector<Difference> CompareSessions(const ComparisonInput& input) {
   return differences;
 }
 
-std::string DescribeDifferences(const std::vector<Difference>& differences, bool withGaps) {
+std::string DescribeDifferences(const std::vector<std::string>& differences) {
   std::string text;
-  for (const Difference& d : differences) {
-    if (!d.gap.empty() && !withGaps) continue;
-    text += (d.gap.empty() ? "  " : "  [known gap: " + d.gap + "] ") + d.text + "\n";
-  }
+  for (const std::string& d : differences) text += "  " + d + "\n";
   return text;
 }

@@ -1,5 +1,4 @@
-// Field-by-field comparison of an imported session with what the user must find: every
-// difference, named with the track and clip it concerns.
+// Field-by-field comparison of an imported session with what the user must find.
 #pragma once
 
 #include <string>
@@ -8,15 +7,6 @@
 #include "ExpectedSession.h"
 #include "refhost/ImportObjects.h"
 
-struct Difference {
-  std::string gap;   // empty, or the known gap of another part of the system that explains it
-  std::string text;
-};
-
-// Gaps that work on the import media closes; each difference they explain is reported and does
-// not fail the suite. Remove an entry once its work has been merged.
-extern const std::vector<std::string> kKnownGaps;
-
 struct ComparisonInput {
   const std::vector<ExpectedTrack>* expected = nullptr;
   const refhost::ImportSessionObject* imported = nullptr;
@@ -24,5 +14,6 @@ struct ComparisonInput {
   bool embedded = false;
 };
 
-std::vector<Difference> CompareSessions(const ComparisonInput& input);
-std::string DescribeDifferences(const std::vector<Difference>& differences, bool withGaps);
+// Every difference, one line each, naming the track and clip it concerns; empty when none.
+std::vector<std::string> CompareSessions(const ComparisonInput& input);
+std::string DescribeDifferences(const std::vector<std::string>& differences);
