@@ -106,6 +106,9 @@ class CKvOmfTrack {
   std::int32_t nGainDen = kKvUnityDenominator;
   std::int32_t nPanNum = kKvUnityDenominator / 2;
   std::int32_t nPanDen = kKvUnityDenominator;
+  // The fader level of the host track, linear; the writer lays the track's clips under it.
+  // nGainNum also carries a stereo track's balance, which the clips' gains already hold.
+  float fVolume = 1.0f;
 };
 
 // The export's container of the tracks under construction; owns the list, not the tracks.

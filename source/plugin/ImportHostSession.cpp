@@ -109,8 +109,12 @@ void SetTrackPan(vesp::ImportTrack& track, const CKvOmfTrack& source) {
         const eventRecord& e = n->item->record;
         const std::uint32_t clipStart =
             static_cast<std::uint32_t>(e.nEditPoint - e.nRampUpLength + e.nRampUpHalfLength);
-        for (auto* p = e.panList.head; p; p = p->next)
+        const varyValues* added = nullptr;
+        for (auto* p = e.panList.head; p; p = p->next) {
+          if (added && added->position == p->item.position && added->value == p->item.value) continue;
           keys->AddKeyframe(1.0f - p->item.value, std::int64_t{clipStart} + p->item.position, 0, 0);
+          added = &p->item;
+        }
       }
     }
   } else {
@@ -188,10 +192,18 @@ void MakeClip(vesp::ImportSession& session, vesp::ImportTrack& track, const even
   vesp::ImportComponent* gain = clip->GetGainComponent();
   if (e.gainList.head) {
     if (gain) {
+      // Envelope points run from the clip's start, which plays the source from its in point.
+      const std::uint32_t inPoint = rampUp - rampUpHalf > offset ? 0u : offset - rampUp + rampUpHalf;
       if (vesp::ImportKeyframes* keys = gain->GetKeyframes(0)) {
-        for (auto* p = e.gainList.head; p; p = p->next)
-          keys->AddKeyframe(session.ConvertGainValue(p->item.value), std::int64_t{offset} + p->item.position, 0, 0);
+        const varyValues* added = nullptr;
+        for (auto* p = e.gainList.head; p; p = p->next) {
+          if (added && added->position == p->item.position && added->value == p->item.value) continue;
+          keys->AddKeyframe(session.ConvertGainValue(p->item.value), std::int64_t{inPoint} + p->item.position, 0, 0);
+          added = &p->item;
+        }
       }
+      // The clip's level multiplies its envelope.
+      if (e.fChannelGain != 1.0f) gain->SetParameterValue(1, e.fChannelGain);
     }
   } else if (gain) {
     gain->SetParameterValue(1, e.fClipGain);
