@@ -6,11 +6,9 @@ RoundTrip RunRoundTrip(const refhost::ExportSessionModel& model, bool embed, con
                        refhost::PluginLibrary& plugin) {
   RoundTrip trip;
   const char* mode = embed ? "embedded" : "referenced";
-  // Referenced media is looked for beside the file, as a user keeps the two.
-  std::string omfFolder = folder;
-  for (const auto& file : model.sourceFiles)
-    if (!embed && file && file->path) omfFolder = refhost::FolderOf(*file->path);
-  trip.omfPath = refhost::ResolveAgainst(omfFolder, std::string(mode) + ".omf");
+  // The OMF file lands in another folder than its sources: referenced media must be found
+  // where the user keeps it, not only beside the file.
+  trip.omfPath = refhost::ResolveAgainst(folder, std::string(mode) + ".omf");
   trip.assetFolder = refhost::ResolveAgainst(folder, std::string(mode) + "-assets");
 
   refhost::ExportDocument exportDoc;

@@ -16,6 +16,7 @@
 #include "Kelvane/omfformat/WaveData.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
+#include "omfi/OMMedia.h"
 #include "os/os_services.h"
 
 namespace {
@@ -68,6 +69,12 @@ bool OpenTest(COMFExportState& st, const char* path) {
 std::uint32_t SourceChannels(const eventRecord& r) {
   return r.nSourceChannels > 1 ? static_cast<std::uint32_t>(r.nSourceChannels) : 1u;
 }
+
+#ifdef _WIN32
+constexpr const char* kFullPathLocatorKind = "DOSL";
+#else
+constexpr const char* kFullPathLocatorKind = "UNXL";
+#endif
 
 void PutIsOMFI(ToolkitFile* file, ToolkitObject fileMob, const eventRecord* lengthOf) {
   ToolkitObject descriptor = nullptr;
@@ -211,6 +218,9 @@ void ReferenceSource(COMFExportState& st) {
     st.owner->DescribeMissingSource(st.file, fileMob);
   }
   st.Check(omfmMobAttachMacLocator(st.file, fileMob, "M-2", r.szChannelFileName));
+  // The Macintosh locator names the file only; a second one gives its whole path, so that a
+  // reader finds the source wherever the OMF file is moved to.
+  st.Check(omfmMobAttachLocator(st.file, fileMob, kFullPathLocatorKind, path));
   // An interleaved file is described whole: one file-mob track per channel, its physical
   // number the channel, and a master-mob track for each, so that a clip names its channel.
   const std::uint32_t channels = SourceChannels(r);
