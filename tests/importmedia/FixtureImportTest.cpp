@@ -247,6 +247,7 @@ struct StoredShape {
   bool bigEndianFile = false;
   bool privateValues = true;
   std::int64_t described = -1;  // the descriptor's length, when not the stored frames
+  std::uint16_t describedChannels = 0;  // a private channel value alone, not the media's own
 };
 
 constexpr std::int64_t kShapeFrames = 30000;  // beyond the first 64 KiB of 24-bit samples
@@ -312,6 +313,8 @@ omfErr_t WriteStoredShape(const std::string& path, const StoredShape& s, const F
   ok(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor));
   ok(omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, s.described >= 0 ? s.described : m.frames));
   ok(omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true));
+  if (s.describedChannels)
+    ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels), s.describedChannels));
   if (s.privateValues) {
     ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels),
                          static_cast<std::uint16_t>(m.channels)));
@@ -386,6 +389,8 @@ TEST_F(FixtureImport, MediaStoredInOtherWritersShapesConvertsBitExact) {
       {"mm file, wave", "WAVE", 1, {44, 65536}, S::kPlain, 0, true, false},
       {"no private values", "AIFC", 2, {74, 65536}, S::kPlain, 0, false, false},
       {"no private values, wave", "WAVE", 1, {kAll}, S::kPlain, 0, false, false},
+      {"no private values, stereo wave", "WAVE", 2, {kAll}, S::kPlain, 0, false, false},
+      {"stereo wave described as mono", "WAVE", 2, {kAll}, S::kPlain, 0, false, false, -1, 1},
       {"described longer", "AIFC", 1, {kAll}, S::kPlain, 0, false, true, kShapeFrames + 1000},
       {"described without length", "AIFC", 1, {kAll}, S::kPlain, 0, false, true, 0},
   };
