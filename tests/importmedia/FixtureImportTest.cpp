@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "FileState.h"
 #include "Listing.h"
 #include "MediaFixture.h"
 #include "refhost/PluginLoader.h"
@@ -230,6 +232,182 @@ TEST_F(FixtureImport, LongMediaConvertsEverySampleAtItsOwnIndex) {
   Import();
   ASSERT_EQ(outcome.conversionResult, 0);
   for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
+}
+
+// Media data as other writers store it: the audio file image of the value appended in pieces
+// of any size (so that the value's segments end inside a sample), chunks in other orders, an
+// SSND offset, 'MM' files and descriptors without the private depth and channel values.
+struct StoredShape {
+  const char* name;
+  const char* codec;
+  std::int32_t channels;
+  std::vector<std::size_t> pieces;  // the value's segment sizes; the last one repeats
+  enum Layout { kPlain, kAiffForm, kSoundBeforeComm, kWaveWithOddChunk, kLittleEndianAifc } layout = kPlain;
+  std::uint32_t ssndOffset = 0;
+  bool bigEndianFile = false;
+  bool privateValues = true;
+  std::int64_t described = -1;  // the descriptor's length, when not the stored frames
+  std::uint16_t describedChannels = 0;  // a private channel value alone, not the media's own
+};
+
+constexpr std::int64_t kShapeFrames = 30000;  // beyond the first 64 KiB of 24-bit samples
+
+void Put(std::vector<std::uint8_t>& v, std::uint32_t x, int bytes, bool bigEndian) {
+  for (int i = 0; i < bytes; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * (bigEndian ? bytes - 1 - i : i))));
+}
+void Tag(std::vector<std::uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+
+std::vector<std::uint8_t> StoredImage(const StoredShape& s, const FixtureMedia& m) {
+  std::vector<std::uint8_t> samples = FixtureBytes(m, m.frames), v;
+  const auto data = static_cast<std::uint32_t>(samples.size());
+  const std::uint32_t frameBytes = 3 * static_cast<std::uint32_t>(m.channels);
+  if (std::strcmp(s.codec, "WAVE") == 0) {
+    Tag(v, "RIFF"), Put(v, 0, 4, false), Tag(v, "WAVE"), Tag(v, "fmt "), Put(v, 16, 4, false), Put(v, 1, 2, false);
+    Put(v, static_cast<std::uint32_t>(m.channels), 2, false), Put(v, 48000, 4, false), Put(v, 48000 * frameBytes, 4, false);
+    Put(v, frameBytes, 2, false), Put(v, 24, 2, false);
+    if (s.layout == StoredShape::kWaveWithOddChunk) Tag(v, "LIST"), Put(v, 5, 4, false), Tag(v, "INFO"), v.push_back('x'), v.push_back(0);
+    Tag(v, "data"), Put(v, data, 4, false);
+    v.insert(v.end(), samples.begin(), samples.end());
+    const auto riff = static_cast<std::uint32_t>(v.size() - 8);
+    for (int i = 0; i < 4; ++i) v[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    return v;
+  }
+  if (s.layout != StoredShape::kLittleEndianAifc)
+    for (std::size_t i = 0; i + 3 <= samples.size(); i += 3) std::swap(samples[i], samples[i + 2]);
+  const bool aiff = s.layout == StoredShape::kAiffForm;
+  auto comm = [&] {
+    Tag(v, "COMM"), Put(v, aiff ? 18 : 24, 4, true), Put(v, static_cast<std::uint32_t>(m.channels), 2, true);
+    Put(v, static_cast<std::uint32_t>(m.frames), 4, true), Put(v, 24, 2, true);
+    const std::uint8_t rate48k[10] = {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
+    v.insert(v.end(), rate48k, rate48k + 10);
+    if (!aiff) Tag(v, s.layout == StoredShape::kLittleEndianAifc ? "sowt" : "NONE"), v.push_back(0), v.push_back(0);
+  };
+  Tag(v, "FORM"), Put(v, 0, 4, true), Tag(v, aiff ? "AIFF" : "AIFC");
+  if (s.layout != StoredShape::kSoundBeforeComm) comm();
+  Tag(v, "SSND"), Put(v, 8 + s.ssndOffset + data, 4, true), Put(v, s.ssndOffset, 4, true), Put(v, 0, 4, true);
+  v.insert(v.end(), s.ssndOffset, 0xA5);  // what lies before the first sample is not sound
+  v.insert(v.end(), samples.begin(), samples.end());
+  if ((s.ssndOffset + data) & 1) v.push_back(0);
+  if (s.layout == StoredShape::kSoundBeforeComm) comm();
+  const auto form = static_cast<std::uint32_t>(v.size() - 8);
+  for (int i = 0; i < 4; ++i) v[4 + i] = static_cast<std::uint8_t>(form >> (24 - 8 * i));
+  return v;
+}
+
+// One master mob over one file mob whose media data value holds `image` in the shape's pieces,
+// each separated in the file from the next by a byte of another value; a composition plays it.
+omfErr_t WriteStoredShape(const std::string& path, const StoredShape& s, const FixtureMedia& m, std::string* mobID) {
+  ToolkitFile* file = nullptr;
+  omfErr_t e = omfsFileCreateRev2InOrder(path.c_str(), s.bigEndianFile ? kByteOrderBig : kByteOrderLittle, &file);
+  if (e != OM_ERR_NONE) return e;
+  auto ok = [&e](omfErr_t r) {
+    if (e == OM_ERR_NONE) e = r;
+    return e == OM_ERR_NONE;
+  };
+  ToolkitObject sound = nullptr, master = nullptr, fileMob = nullptr, descriptor = nullptr;
+  omfErr_t status = OM_ERR_NONE;
+  const Rational rate{48000, 1};
+  ok(omfiDatakindFindByName(file, "omfi:data:Sound", &sound, &status));
+  ok(omfmMasterMobNew(file, m.name.c_str(), &master));
+  ok(omfmFileMobCreate(file, m.name.c_str(), rate, s.codec, &fileMob));
+  ok(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor));
+  ok(omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, s.described >= 0 ? s.described : m.frames));
+  ok(omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true));
+  if (s.describedChannels)
+    ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels), s.describedChannels));
+  if (s.privateValues) {
+    ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels),
+                         static_cast<std::uint16_t>(m.channels)));
+    ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_BitsPerSample), 24));
+  }
+  for (std::uint32_t c = 1; c <= static_cast<std::uint32_t>(m.channels); ++c) {
+    ToolkitObject track = nullptr;
+    ok(omfmMobAddEmptyRef(file, fileMob, c, m.frames, sound, rate));
+    ok(omfiMobFindTrackByID(file, fileMob, c, &track));
+    ok(omfiTrackPutPhysicalNumber(file, track, c));
+    ok(omfmMobAddMasterTrack(file, master, sound, c, c, "Master Track", fileMob));
+  }
+  UID id{0, 0, 0}, masterID{0, 0, 0};
+  ok(omfiMobGetMobID(file, fileMob, &id));
+  ok(omfiMobGetMobID(file, master, &masterID));
+  char text[40];
+  std::snprintf(text, sizeof text, "%lu-%lu-%lu", static_cast<unsigned long>(id.prefix),
+                static_cast<unsigned long>(id.major), static_cast<unsigned long>(id.minor));
+  *mobID = text;
+
+  const std::vector<std::uint8_t> image = StoredImage(s, m);
+  const bool wave = std::strcmp(s.codec, "WAVE") == 0;
+  const omfProperty_t audio = wave ? OMFI_WAVE_AudioData : OMFI_AIFC_AudioData;
+  ToolkitObject data = nullptr, other = nullptr;
+  ok(omfsObjectCreate(file, wave ? "WAVE" : "AIFC", &data));
+  ok(omfsPutUIDProp(file, data, OMFI_MDAT_MobID, id));
+  const std::size_t first = std::min(s.pieces.front(), image.size());
+  ok(omfsPropertyWriteData(file, data, audio, 0, false, omfi_DataValue, static_cast<std::int32_t>(first), image.data()));
+  ok(omfsAddObjRefArrayElem(file, omfsFileGetHead(file), OMFI_HEAD_MediaData, data));
+  ok(omfsObjectCreate(file, "AIFC", &other));
+  ok(omfsPropertyWriteData(file, other, OMFI_AIFC_AudioData, 0, false, omfi_DataValue, 4, "FORM"));
+  std::uint32_t value = bento::kNone, otherValue = bento::kNone;
+  ok(FindValue(file, data, audio, {omfi_DataValue}, &value));
+  ok(FindValue(file, other, OMFI_AIFC_AudioData, {omfi_DataValue}, &otherValue));
+  for (std::size_t at = first, k = 1; e == OM_ERR_NONE && at < image.size(); ++k) {
+    const std::size_t n = std::min(s.pieces[std::min(k, s.pieces.size() - 1)], image.size() - at);
+    if (!file->c().AppendValue(otherValue, "-", 1) || !file->c().AppendValue(value, image.data() + at, n))
+      e = OM_ERR_BENTO_PROBLEM;
+    at += n;
+  }
+
+  ToolkitObject comp = nullptr;
+  ok(omfiCompMobCreate(file, "Shapes", &comp));
+  for (std::uint32_t c = 1; c <= static_cast<std::uint32_t>(m.channels); ++c) {
+    ToolkitSimpleTrack* track = nullptr;
+    ToolkitObject clip = nullptr;
+    if (!ok(omfiTrackHandleOpenAudio(file, comp, c, "Audio", rate, &track))) break;
+    ok(omfiSourceClipNew(file, sound, m.frames, SourceRef{masterID, c, 0}, &clip));
+    ok(omfiSequenceAddComponent(file, track->sequence, clip));
+    ok(omfiTrackHandleClose(track));
+  }
+  const omfErr_t closed = omfsFileCloseAndFree(file);
+  return e != OM_ERR_NONE ? e : closed;
+}
+
+TEST_F(FixtureImport, MediaStoredInOtherWritersShapesConvertsBitExact) {
+  using S = StoredShape;
+  const std::size_t kAll = std::size_t{1} << 30;
+  const StoredShape shapes[] = {
+      {"one segment", "AIFC", 1, {kAll}},
+      {"64 KiB segments cutting samples", "AIFC", 1, {65536}},
+      {"header alone, then 64 KiB", "AIFC", 1, {74, 65536}},
+      {"odd segments", "AIFC", 1, {7, 1, 2, 65535, 13}},
+      {"stereo in 64 KiB", "AIFC", 2, {74, 65536}},
+      {"wave in 64 KiB", "WAVE", 1, {44, 65536}},
+      {"wave with an odd chunk", "WAVE", 2, {kAll}, S::kWaveWithOddChunk},
+      {"aiff form", "AIFC", 1, {kAll}, S::kAiffForm},
+      {"sound before comm", "AIFC", 1, {kAll}, S::kSoundBeforeComm},
+      {"little-endian aifc", "AIFC", 1, {kAll}, S::kLittleEndianAifc},
+      {"ssnd offset", "AIFC", 1, {kAll}, S::kPlain, 5},
+      {"mm file", "AIFC", 2, {74, 65536}, S::kPlain, 0, true},
+      {"mm file, wave", "WAVE", 1, {44, 65536}, S::kPlain, 0, true, false},
+      {"no private values", "AIFC", 2, {74, 65536}, S::kPlain, 0, false, false},
+      {"no private values, wave", "WAVE", 1, {kAll}, S::kPlain, 0, false, false},
+      {"no private values, stereo wave", "WAVE", 2, {kAll}, S::kPlain, 0, false, false},
+      {"stereo wave described as mono", "WAVE", 2, {kAll}, S::kPlain, 0, false, false, -1, 1},
+      {"described longer", "AIFC", 1, {kAll}, S::kPlain, 0, false, true, kShapeFrames + 1000},
+      {"described without length", "AIFC", 1, {kAll}, S::kPlain, 0, false, true, 0},
+  };
+  std::uint32_t seed = 100;
+  for (const StoredShape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    FixtureMedia m = Media("shape", s.codec, 24, s.channels, kShapeFrames, ++seed);
+    std::string id;
+    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+    const omfErr_t written = WriteStoredShape(omf, s, m, &id);
+    omfsSessionStop();
+    ASSERT_EQ(written, OM_ERR_NONE);
+    ids = {id};
+    Import();
+    ASSERT_EQ(outcome.conversionResult, 0);
+    ExpectConverted(m, 0, m.frames);
+  }
 }
 
 TEST_F(FixtureImport, AMasterTrackOfClipsIntoSeveralFileMobsGivesEachMobItsOwnAudio) {

@@ -60,6 +60,25 @@ void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
   }
 }
 
+// The working description from the channel's open stream, which knows its depth and channels
+// better than the descriptor or the file mob's track count.
+void DescribeFromStream(COMFMediaChannel& c, mediaMetrics& work) {
+  IMediaAccess& access = MediaAccess();
+  ToolkitMedia* stream = c.Media();
+  Rational rate{0, 1};
+  std::int16_t channels = 0;
+  access.MediaDescribeAudio(stream, &rate, &c.m_nBitsPerSample, &channels);
+  std::int64_t samples = 0;
+  access.MediaCountSamples(stream, &samples);
+  work.nSampleRate = WholeRate(rate);
+  work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
+  work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
+  work.nSamples = static_cast<std::uint32_t>(samples);
+  if (channels > 0) work.nChannels = static_cast<std::uint32_t>(channels);
+  c.SetMetrics(&work);
+  c.m_pDestChannel->SetMetrics(&work);
+}
+
 // A channel whose stream was not opened while it was made (a WAVE descriptor without locator
 // describes embedded media too) opens it now, when its audio is to be converted: the stream of
 // its clip's own mob, or of its track.
@@ -80,30 +99,18 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
   }
   if (opened) {
     c.m_hMedia = std::make_shared<SharedMedia>(opened);
-    Rational rate{0, 1};
-    std::int16_t channels = 0;
-    access.MediaDescribeAudio(opened, &rate, &c.m_nBitsPerSample, &channels);
-    std::int64_t samples = 0;
-    access.MediaCountSamples(opened, &samples);
-    work.nSampleRate = WholeRate(rate);
-    work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
-    work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
-    work.nSamples = static_cast<std::uint32_t>(samples);
-    // The stream knows its own channels better than the file mob's track count.
-    if (channels > 0) work.nChannels = static_cast<std::uint32_t>(channels);
-    c.SetMetrics(&work);
-    c.m_pDestChannel->SetMetrics(&work);
+    DescribeFromStream(c, work);
     return;
   }
   if (c.m_hClipMob) return;
-  // Otherwise through the track's own clip, as the embedded import opens it; the description
-  // made so far stands.
+  // Otherwise through the track's own clip, as the embedded import opens it.
   Rational editRate{0, 1};
   ToolkitObject segment = nullptr;
   media::Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
   if (!IsOfClass(c.m_hFile, segment, "SCLP") || count <= 0) return;
   c.m_nSubChannels = count;
   c.COMFMediaChannel::OpenMedia();
+  if (c.Media()) DescribeFromStream(c, work);
 }
 
 // The user learns which media is incomplete and by how much; the clips still play what is there.
@@ -231,7 +238,9 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   if (m_nBitsPerSample == 0) m_nBitsPerSample = work.nBitsPerSample;
   const std::uint32_t channels = work.nChannels & 0xFFFFu;
   const std::uint32_t frameBytes = (m_nBitsPerSample + 7) / 8 * channels;
-  if (frameBytes == 0 || frameBytes > kBufferBytes) {
+  // The reads take frames of the channel's own description: a working copy that counts other
+  // channels would have them overrun the buffer.
+  if (frameBytes == 0 || frameBytes > kBufferBytes || frameBytes != ReadFrameBytes()) {
     LogPrintf(1, 0, "Media of %u bits and %u channels cannot be converted", static_cast<unsigned>(m_nBitsPerSample),
               static_cast<unsigned>(channels));
     WarnCreateFailure(progress, "CreateAIFFfile failed", path);

@@ -34,6 +34,8 @@ class COMFMediaChannel : public IMediaChannel {
   void OpenMedia() override;
   // Frames of interleaved samples; a closed or missing stream gives 0.
   std::uint32_t ReadSamples(std::uint32_t nSamples, void* pBuffer) override;
+  // Bytes of each frame that ReadSamples counts: the channel's own depth and channel count.
+  std::uint32_t ReadFrameBytes() const;
   void CloseMedia() override;
   std::int32_t CreateMediaFile() override { return 0; }
   std::int32_t WriteMediaData(std::uint32_t, const void*) override { return 0; }
