@@ -212,7 +212,6 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
                           std::size_t* got, ValueCursor* cursor) {
   *got = 0;
   if (m_closed) return Fail(kErrBadUse, {"read after close"});
-  if (m_writable && !Flush()) return false;
   const Value& v = m_toc.values[valueIndex];
   if (offset >= v.size) return true;
   std::uint32_t s = v.firstSegment;
@@ -231,7 +230,7 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
         std::uint8_t imm[8];
         Store64LE(imm, seg.offset);
         std::memcpy(out + *got, imm + within, n);
-      } else if (!m_bytes->ReadExactly(seg.offset + within, out + *got, n)) {
+      } else if (!ReadStored(seg.offset + within, out + *got, n)) {
         return Fail(kErrRead);
       }
       *got += n;
@@ -244,6 +243,20 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
     }
   }
   return true;
+}
+
+bool Container::ReadStored(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  // Bytes a created container still holds in its write buffer are read from there, so that
+  // reading back what was just written does not push the buffer out in small writes.
+  const std::uint64_t pendingStart = m_writable ? m_end - m_pending.size() : UINT64_MAX;
+  if (m_writable && (offset > m_end || size > m_end - offset)) return false;
+  if (offset + size > pendingStart) {
+    const std::uint64_t from = std::max(offset, pendingStart);
+    const std::size_t inFile = static_cast<std::size_t>(from - offset);
+    std::memcpy(out + inFile, m_pending.data() + (from - pendingStart), size - inFile);
+    size = inFile;
+  }
+  return size == 0 || m_bytes->ReadExactly(offset, out, size);
 }
 
 const char* Container::GlobalName(std::uint32_t id) const {

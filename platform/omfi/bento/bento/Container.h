@@ -128,6 +128,7 @@ class Container {
   bool Append(const void* data, std::size_t size);
   bool Flush();
   bool WriteAll(std::uint64_t offset, const void* data, std::size_t size);
+  bool ReadStored(std::uint64_t offset, std::uint8_t* out, std::size_t size);
   bool FinishWrite();
 
   std::string m_name;
