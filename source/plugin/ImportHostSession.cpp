@@ -54,7 +54,7 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
     for (auto* n = track.eventList.head; n && ok; n = n->next) {
       if (!n->item) continue;
       const eventRecord& e = n->item->record;
-      if (assets.count(e.szMediaFileName)) continue;
+      if (assets.count(e.szMediaFileName.c_str())) continue;
       vesp::Ref<vesp::MediaAsset> asset = Hold(session.CreateMediaAsset(nextId));
       if (!asset) {
         if (messages) messages->AddError(kErrNoMediaAsset);
@@ -73,7 +73,7 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
         path = Wide(e.szMediaLocator);
       }
       asset->SetPath(path.c_str());
-      assets[e.szMediaFileName] = nextId++;
+      assets[e.szMediaFileName.c_str()] = nextId++;
     }
   });
   return ok;
@@ -163,7 +163,7 @@ void MakeClip(vesp::ImportSession& session, vesp::ImportTrack& track, const even
       fade->SetFadeType(kFadeType);
       fade->SetCurveParameter(0.0);
       fade->SetCurveOption(0);
-      LogPrintf(1, 0, "OMF clip %s CreateFadeIn nEditPoint=%u SetStartTime=%u SetEndTime=%u \r\n", e.szClipName,
+      LogPrintf(1, 0, "OMF clip %s CreateFadeIn nEditPoint=%u SetStartTime=%u SetEndTime=%u \r\n", e.szClipName.c_str(),
                 editPoint, editPoint - rampUp + rampUpHalf, editPoint + rampUpHalf);
     }
     // The link names the clip the host really created before this one.
@@ -181,7 +181,7 @@ void MakeClip(vesp::ImportSession& session, vesp::ImportTrack& track, const even
       fade->SetFadeType(kFadeType);
       fade->SetCurveOption(0);
       fade->SetCurveParameter(0.0);
-      LogPrintf(1, 0, "OMF clip %s CreateFadeOut  SetStartTime=%u SetEndTime=%u \r\n", e.szClipName, start, end);
+      LogPrintf(1, 0, "OMF clip %s CreateFadeOut  SetStartTime=%u SetEndTime=%u \r\n", e.szClipName.c_str(), start, end);
     }
   }
   vesp::ImportComponent* gain = clip->GetGainComponent();
@@ -228,7 +228,7 @@ bool BuildHostSession(vesp::ImportSession& session, vesp::MessageList* messages,
       if (!n->item) continue;
       const eventRecord& e = n->item->record;
       ++clipCounter;
-      auto found = assets.find(e.szMediaFileName);
+      auto found = assets.find(e.szMediaFileName.c_str());
       MakeClip(session, *track, e, kClipIdBase + clipCounter, found != assets.end() ? found->second : 0, previous);
     }
   });

@@ -76,7 +76,7 @@ void PhysicalTrackOne(ToolkitFile* file, ToolkitObject mob) {
 }
 
 void RecordMasterMob(COMFExportState& st, const UID& id) {
-  st.mediaMap[st.record->szFullPath] = MediaMapText(id);
+  st.mediaMap[st.record->szFullPath.c_str()] = MediaMapText(id);
   ToolkitObject found = nullptr;
   omfErr_t code = omfsFindSourceMobByID(st.file, id, &found);
   if (code != OM_ERR_NONE)
@@ -390,7 +390,7 @@ void WriteMediaObjects(COMFExportState& st, KvTrackLists* lists) {
                                    static_cast<std::uint32_t>(r.nRampDownHalfLength) + static_cast<std::uint32_t>(r.nLength) -
                                    static_cast<std::uint32_t>(r.nRampUpHalfLength) + static_cast<std::uint32_t>(r.nRampUpLength);
         st.materialEnd = std::max(st.materialEnd, start + span);
-        auto known = st.mediaMap.find(r.szFullPath);
+        auto known = st.mediaMap.find(r.szFullPath.c_str());
         if (known != st.mediaMap.end() && !known->second.empty()) continue;
         OpenTest(st, r.szFullPath);
         if (embedding)
