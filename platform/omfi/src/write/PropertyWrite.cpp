@@ -130,6 +130,12 @@ omfErr_t Stored(std::uint32_t value) {
 
 WriteState* Writer(ToolkitFile* file) { return omfsFileIsValid(file) ? file->writer.get() : nullptr; }
 
+// The definition index (Effects.cpp) follows appends to the header's list by itself; any other
+// change to the list or to an effect ID makes it start again.
+void NoteDefinitionEdit(ToolkitFile* file, std::int32_t prop) {
+  if (prop == OMFI_EDEF_EffectID || prop == OMFI_HEAD_DefinitionObjects) ++file->definitionEdits;
+}
+
 omfErr_t CheckWrite(ToolkitFile* file, ToolkitObject obj) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!file->writer) return OM_ERR_READ_ONLY_FILE;
@@ -185,6 +191,7 @@ omfErr_t PutValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std::
   if (!TypeFits(DeclaredTypeOf(prop), typeCode)) return OM_ERR_BADTYPE;
   const std::uint32_t bp = BentoProperty(file, prop), bt = BentoType(file, typeCode);
   if (bp == bento::kNone || bt == bento::kNone) return OM_ERR_BENTO_PROBLEM;
+  NoteDefinitionEdit(file, prop);
   bento::Container& c = file->c();
   // One value per property: a value of the same property with another type (a 32-bit length
   // becoming a 64-bit one) goes, and so do the references the old value held.
@@ -427,5 +434,6 @@ omfErr_t omfsPropertyWriteData(ToolkitFile* file, ToolkitObject obj, omfProperty
   if (omfErr_t e = FindValue(file, obj, prop, {type}, &v); e != OM_ERR_NONE) return e;
   const std::uint64_t at = static_cast<std::uint64_t>(offset);
   if (at > ValueSize(file, v) || bytes.size() > ValueSize(file, v) - at) return OM_ERR_BAD_VALUE_SIZE;
+  NoteDefinitionEdit(file, prop);
   return file->c().PatchValue(v, at, bytes.data(), bytes.size()) ? OM_ERR_NONE : OM_ERR_BENTO_PROBLEM;
 }
