@@ -88,4 +88,45 @@ TEST(ContainerWrite, ValuesReadBackAcrossTheWriteBufferAndAfterPatches) {
   EXPECT_TRUE(c->Close()) << err.text;
 }
 
+// A value appended to piece by piece between other values has a segment per piece; reads in its
+// middle find their segment, also after more pieces came and after the file was read back.
+TEST(ContainerWrite, ValuesOfManySegmentsReadAnywhere) {
+  TempDir dir;
+  CapturedError err;
+  const std::string path = dir.File("segments.omf");
+  auto c = bento::Container::Create(path, bento::kLabelFlagsLittleEndian, Capture(&err));
+  ASSERT_TRUE(c);
+  const bento::TypeId t = c->DefineType("omfi:Test");
+  const bento::PropertyId pa = c->DefineProperty("OMFI:Test:A"), pb = c->DefineProperty("OMFI:Test:B");
+  const bento::ObjectId o = c->NewObject();
+  const std::uint32_t list = c->SetValue(o, pa, t, "", 0, false);
+  const std::uint32_t other = c->SetValue(o, pb, t, "", 0, false);
+  std::string expect;
+  auto grow = [&](int pieces) {
+    for (int i = 0; i < pieces; ++i) {
+      const std::string piece = std::to_string(expect.size()) + (i % 7 == 0 ? "" : "-") + ";";
+      ASSERT_TRUE(c->AppendValue(list, piece.data(), piece.size()));
+      ASSERT_TRUE(c->AppendValue(other, "x", 1));
+      expect += piece;
+    }
+  };
+  auto check = [&](bento::Container& from, std::uint32_t value) {
+    for (std::size_t at = 0; at < expect.size(); at += 37) {
+      std::string back(11, '\0');
+      std::size_t got = 0;
+      ASSERT_TRUE(from.ReadValue(value, at, back.data(), back.size(), &got));
+      EXPECT_EQ(back.substr(0, got), expect.substr(at, 11)) << at;
+    }
+  };
+  grow(500);
+  ASSERT_GT(c->ValueAt(list).segmentCount, 400u);
+  check(*c, list);
+  grow(300);
+  check(*c, list);
+  ASSERT_TRUE(c->Close()) << err.text;
+  auto r = bento::Container::OpenFile(path, Capture(&err));
+  ASSERT_TRUE(r) << err.text;
+  check(*r, r->FindValue(r->FindObject(o), r->FindGlobalName("OMFI:Test:A"), r->FindGlobalName("omfi:Test")));
+}
+
 }  // namespace

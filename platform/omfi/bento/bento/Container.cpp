@@ -10,6 +10,9 @@
 namespace bento {
 namespace {
 
+// Values with fewer segments are walked from their start.
+constexpr std::uint32_t kIndexedSegments = 64;
+
 // Longer names are not property or type names; the cap keeps a crafted TOC from making us read
 // the same bytes as millions of names.
 constexpr std::uint64_t kMaxNameBytes = 1024;
@@ -219,6 +222,8 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
   if (cursor && cursor->value == valueIndex && cursor->segment != kNone && cursor->segmentStart <= offset) {
     s = cursor->segment;
     start = cursor->segmentStart;
+  } else if (offset > 0 && v.segmentCount >= kIndexedSegments) {
+    SeekSegment(valueIndex, offset, &s, &start);
   }
   auto* out = static_cast<std::uint8_t*>(data);
   while (s != kNone && *got < size) {
@@ -243,6 +248,31 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
     }
   }
   return true;
+}
+
+void Container::SeekSegment(std::uint32_t valueIndex, std::uint64_t offset, std::uint32_t* segment,
+                            std::uint64_t* start) {
+  const Value& v = m_toc.values[valueIndex];
+  SegmentIndex& index = m_segmentIndex[valueIndex];
+  if (index.first != v.firstSegment || index.count != v.segmentCount || index.size != v.size) {
+    index.first = v.firstSegment;
+    index.count = v.segmentCount;
+    index.size = v.size;
+    index.starts.clear();
+    index.starts.reserve(v.segmentCount);
+    std::uint64_t at = 0;
+    for (std::uint32_t s = v.firstSegment; s != kNone; s = m_toc.segments[s].next) {
+      index.starts.emplace_back(at, s);
+      at += m_toc.segments[s].length;
+    }
+  }
+  // The last segment starting at or before `offset`.
+  auto it = std::upper_bound(index.starts.begin(), index.starts.end(), offset,
+                             [](std::uint64_t x, const auto& e) { return x < e.first; });
+  if (it == index.starts.begin()) return;
+  --it;
+  *start = it->first;
+  *segment = it->second;
 }
 
 bool Container::ReadStored(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
