@@ -89,7 +89,8 @@ TEST(ContainerWrite, ValuesReadBackAcrossTheWriteBufferAndAfterPatches) {
 }
 
 // A value appended to piece by piece between other values has a segment per piece; reads in its
-// middle find their segment, also after more pieces came and after the file was read back.
+// middle find their segment, also after more pieces came, after the value was replaced, and after
+// the file was read back.
 TEST(ContainerWrite, ValuesOfManySegmentsReadAnywhere) {
   TempDir dir;
   CapturedError err;
@@ -122,6 +123,10 @@ TEST(ContainerWrite, ValuesOfManySegmentsReadAnywhere) {
   ASSERT_GT(c->ValueAt(list).segmentCount, 400u);
   check(*c, list);
   grow(300);
+  check(*c, list);
+  ASSERT_EQ(c->SetValue(o, pa, t, "", 0, false), list);  // replaced: its segments are new ones
+  expect.clear();
+  grow(200);
   check(*c, list);
   ASSERT_TRUE(c->Close()) << err.text;
   auto r = bento::Container::OpenFile(path, Capture(&err));
