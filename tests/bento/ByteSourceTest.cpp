@@ -102,10 +102,10 @@ TEST(ContainerWrite, ValuesOfManySegmentsReadAnywhere) {
   const bento::ObjectId o = c->NewObject();
   const std::uint32_t list = c->SetValue(o, pa, t, "", 0, false);
   const std::uint32_t other = c->SetValue(o, pb, t, "", 0, false);
-  std::string expect;
+  std::string expect, mark = ";";
   auto grow = [&](int pieces) {
     for (int i = 0; i < pieces; ++i) {
-      const std::string piece = std::to_string(expect.size()) + (i % 7 == 0 ? "" : "-") + ";";
+      const std::string piece = std::to_string(expect.size()) + (i % 7 == 0 ? "" : "-") + mark;
       ASSERT_TRUE(c->AppendValue(list, piece.data(), piece.size()));
       ASSERT_TRUE(c->AppendValue(other, "x", 1));
       expect += piece;
@@ -126,6 +126,7 @@ TEST(ContainerWrite, ValuesOfManySegmentsReadAnywhere) {
   check(*c, list);
   ASSERT_EQ(c->SetValue(o, pa, t, "", 0, false), list);  // replaced: its segments are new ones
   expect.clear();
+  mark = "/";
   grow(200);
   check(*c, list);
   ASSERT_TRUE(c->Close()) << err.text;
