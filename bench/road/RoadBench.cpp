@@ -6,7 +6,8 @@
 // envelope on every fifth, referenced media) is exported, and the file imported; each prints its
 // time and peak memory per clip. Audio runs: sources of 16- and 24-bit audio totalling the given
 // size are exported embedded and the file imported; each prints its time beside a plain copy of
-// the same bytes (the sources for the export, the OMF file for the import) and the ratio.
+// the same bytes (the sources for the export, the OMF file for the import) and the ratio; both
+// start with the system's earlier writes on disk, so that neither pays for the other's.
 // --clips 0 or --audio-bytes 0 leaves those runs out. Every run is a child process of its own.
 #include <chrono>
 #include <cstdint>
@@ -34,6 +35,14 @@ constexpr std::int64_t kGapFrames = 960;
 constexpr int kTracks = 4;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Processor time of this process so far (user and system): steadier than the wall clock on a
+// machine whose disk others are using.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // Resident memory now (Linux), in megabytes; the peak comes from BenchSupport.
 double CurrentMegabytes() {
@@ -133,10 +142,12 @@ refhost::ExportDocument AudioSession(int bits, std::uint64_t bytes, const std::s
 }
 
 // A plain copy: whole reads and writes of 1 MiB, as a copy program does.
-double CopySeconds(const std::vector<std::string>& files, const std::string& folder) {
+double CopySeconds(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
   fs::create_directories(folder);
   std::vector<char> buffer(1 << 20);
+  ::sync();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   for (const std::string& from : files) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
     std::FILE* out = std::fopen((folder + "/" + fs::path(from).filename().string()).c_str(), "wb");
@@ -148,6 +159,7 @@ double CopySeconds(const std::vector<std::string>& files, const std::string& fol
     std::fclose(out);
   }
   const double seconds = Seconds(start);
+  *cpu = CpuSeconds() - cpuStart;
   fs::remove_all(folder);
   return seconds;
 }
@@ -161,6 +173,7 @@ std::uint64_t SizeOf(const std::vector<std::string>& files) {
 struct Outcome {
   bool ok = false;
   double seconds = 0;
+  double cpuSeconds = 0;
   double baseMegabytes = 0;
   double peakMegabytes = 0;
 };
@@ -173,9 +186,12 @@ Outcome Export(const std::string& plugin, refhost::ExportDocument doc, bool prep
   if (!library.Open(plugin)) return {};
   Outcome o;
   o.baseMegabytes = CurrentMegabytes();
+  ::sync();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   refhost::RunOutcome run = refhost::RunExportDocument(doc, library.Entry());
   o.seconds = Seconds(start);
+  o.cpuSeconds = CpuSeconds() - cpuStart;
   o.peakMegabytes = PeakMegabytes();
   o.ok = run.Succeeded();
   return o;
@@ -189,15 +205,19 @@ Outcome Import(const std::string& plugin, const std::string& file, const std::st
   if (!library.Open(plugin)) return {};
   Outcome o;
   o.baseMegabytes = CurrentMegabytes();
+  ::sync();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   refhost::RunOutcome run = refhost::RunImportDocument(doc, library.Entry());
   o.seconds = Seconds(start);
+  o.cpuSeconds = CpuSeconds() - cpuStart;
   o.peakMegabytes = PeakMegabytes();
   o.ok = run.Succeeded();
   return o;
 }
 
-// Child side: one run, its outcome on stdout as "ok seconds base peak [copy-seconds bytes]".
+// Child side: one run, its outcome on stdout as "ok seconds base peak copy-seconds bytes cpu
+// copy-cpu".
 int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   const std::string& what = a[0];
   const std::string& folder = a[2];
@@ -205,7 +225,7 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   fs::create_directories(folder + "/appdata");
   ::setenv("XDG_DATA_HOME", (folder + "/appdata").c_str(), 1);
   Outcome o;
-  double copy = 0;
+  double copy = 0, copyCpu = 0;
   std::uint64_t bytes = 0;
   if (what == "clips-export") {
     o = Export(plugin, ClipSession(std::atoi(a[1].c_str()), folder), true);
@@ -220,23 +240,23 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
     std::vector<std::string> sources;
     for (auto& s : doc.session.sourceFiles) sources.push_back(*s->path);
     // Copied first: an embedded export removes the sources it has taken in.
-    copy = CopySeconds(sources, folder + "/copy");
+    copy = CopySeconds(sources, folder + "/copy", &copyCpu);
     bytes = SizeOf(sources);
     o = Export(plugin, doc, false);
   } else if (what == "audio-import") {
     o = Import(plugin, folder + "/audio.omf", folder + "/assets");
-    copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy");
+    copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy", &copyCpu);
     bytes = SizeOf({folder + "/audio.omf"});
   }
-  std::printf("%d %.6f %.3f %.3f %.6f %llu\n", o.ok ? 1 : 0, o.seconds, o.baseMegabytes, o.peakMegabytes, copy,
-              static_cast<unsigned long long>(bytes));
+  std::printf("%d %.6f %.3f %.3f %.6f %llu %.6f %.6f\n", o.ok ? 1 : 0, o.seconds, o.baseMegabytes, o.peakMegabytes,
+              copy, static_cast<unsigned long long>(bytes), o.cpuSeconds, copyCpu);
   return o.ok ? 0 : 1;
 }
 
 struct Child {
   bool ok = false;
   Outcome o;
-  double copySeconds = 0;
+  double copySeconds = 0, copyCpuSeconds = 0;
   std::uint64_t bytes = 0;
 };
 
@@ -247,9 +267,9 @@ Child Spawn(const std::string& self, const std::string& plugin, const std::strin
   if (!pipe) return c;
   int ok = 0;
   unsigned long long bytes = 0;
-  const int n = std::fscanf(pipe, "%d %lf %lf %lf %lf %llu", &ok, &c.o.seconds, &c.o.baseMegabytes,
-                            &c.o.peakMegabytes, &c.copySeconds, &bytes);
-  c.ok = pclose(pipe) == 0 && n == 6 && ok == 1;
+  const int n = std::fscanf(pipe, "%d %lf %lf %lf %lf %llu %lf %lf", &ok, &c.o.seconds, &c.o.baseMegabytes,
+                            &c.o.peakMegabytes, &c.copySeconds, &bytes, &c.o.cpuSeconds, &c.copyCpuSeconds);
+  c.ok = pclose(pipe) == 0 && n == 8 && ok == 1;
   c.bytes = bytes;
   return c;
 }
@@ -294,7 +314,8 @@ int main(int argc, char** argv) {
   }
 
   if (audioBytes > 0) {
-    std::printf("\n%-22s %10s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "peak MB");
+    std::printf("\n%-22s %10s %10s %8s %10s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "cpu s",
+                "copy cpu", "ratio", "peak MB");
     for (int bits : {16, 24}) {
       const std::string folder = (root / ("audio-" + std::to_string(bits))).string();
       fs::create_directories(folder);
@@ -303,8 +324,9 @@ int main(int argc, char** argv) {
                         std::string(road) + " " + std::to_string(bits) + " \"" + folder + "\" " + std::to_string(audioBytes));
         failures += !c.ok;
         if (road[6] == 'p') continue;
-        std::printf("%-12s %2d-bit %6.0f MB %8.3f %10.3f %8.2f %10.1f%s\n", road, bits, c.bytes / 1048576.0,
-                    c.o.seconds, c.copySeconds, c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0,
+        std::printf("%-12s %2d-bit %6.0f MB %8.3f %10.3f %8.2f %10.3f %10.3f %8.2f %10.1f%s\n", road, bits,
+                    c.bytes / 1048576.0, c.o.seconds, c.copySeconds, c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0,
+                    c.o.cpuSeconds, c.copyCpuSeconds, c.copyCpuSeconds > 0 ? c.o.cpuSeconds / c.copyCpuSeconds : 0.0,
                     c.o.peakMegabytes, c.ok ? "" : "  FAILED");
         std::fflush(stdout);
       }
