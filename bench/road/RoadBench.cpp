@@ -142,7 +142,7 @@ refhost::ExportDocument AudioSession(int bits, std::uint64_t bytes, const std::s
 }
 
 // A plain copy: whole reads and writes of 1 MiB, as a copy program does.
-double CopySeconds(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
+double CopyOnce(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
   fs::create_directories(folder);
   std::vector<char> buffer(1 << 20);
   ::sync();
@@ -162,6 +162,18 @@ double CopySeconds(const std::vector<std::string>& files, const std::string& fol
   *cpu = CpuSeconds() - cpuStart;
   fs::remove_all(folder);
   return seconds;
+}
+
+// The best of three copies: the physical limit the conversions are held against, as little
+// disturbed by the machine's other work as three tries allow.
+double CopySeconds(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    double c = 0;
+    const double s = CopyOnce(files, folder, &c);
+    if (i == 0 || s < best) best = s, *cpu = c;
+  }
+  return best;
 }
 
 std::uint64_t SizeOf(const std::vector<std::string>& files) {
