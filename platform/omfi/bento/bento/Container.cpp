@@ -337,10 +337,10 @@ bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t ke
 }
 
 HandleRecord* Container::ObjectHandle(std::uint32_t objectIndex) {
-  if (objectIndex >= m_objectHandles.size()) m_objectHandles.resize(m_toc.objects.size());
-  auto& slot = m_objectHandles[objectIndex];
-  if (!slot) slot.reset(new HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0});
-  return slot.get();
+  while (m_objectHandles.size() <= objectIndex) m_objectHandles.push_back(HandleRecord{});
+  HandleRecord& slot = m_objectHandles[objectIndex];
+  if (!slot.container) slot = HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0};
+  return &slot;
 }
 
 HandleRecord* Container::IdHandle(std::uint32_t id) {

@@ -159,7 +159,7 @@ class Container {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> starts;  // logical start, segment
   };
   std::unordered_map<std::uint32_t, SegmentIndex> m_segmentIndex;
-  std::vector<std::unique_ptr<HandleRecord>> m_objectHandles;  // by object index
+  ChunkedTable<HandleRecord> m_objectHandles;  // by object index; made when `container` is set
   std::unordered_map<std::uint64_t, std::unique_ptr<HandleRecord>> m_handles;  // values and bare IDs
 
   // Writing.
