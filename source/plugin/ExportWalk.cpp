@@ -227,7 +227,7 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   eventRecord& rec = ctx.templateRecord;
   rec.nBitsPerSample = static_cast<std::uint16_t>(ctx.bitDepth);
   rec.nNumChannels = ts.channels;
-  rec.szMediaFileName[0] = '\0';
+  rec.szMediaFileName.clear();
   auto found = ctx.fileIndexById.find(fileId);
   vesp::Ref<vesp::SourceFile> source;
   if (found != ctx.fileIndexById.end()) source = Hold(ctx.session->GetSourceFile(found->second));

@@ -55,7 +55,7 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
     for (auto* n = track.eventList.head; n && ok; n = n->next) {
       if (!n->item) continue;
       const eventRecord& e = n->item->record;
-      if (assets.count(e.szMediaFileName)) continue;
+      if (assets.count(e.szMediaFileName.c_str())) continue;
       vesp::Ref<vesp::MediaAsset> asset = Hold(session.CreateMediaAsset(nextId));
       if (!asset) {
         if (messages) messages->AddError(kErrNoMediaAsset);
@@ -64,17 +64,17 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
       }
       std::u16string path;
       if (imported.mediaDataCount > 0) {
-        path = Wide(AssetPathOf(e.szFullPath, imported.omfFolder, imported.assetFolder).c_str());
+        path = Wide(AssetPathOf(e.szFullPath.c_str(), imported.omfFolder, imported.assetFolder).c_str());
       } else if (std::strncmp(e.szMediaLocator, "file", 4) == 0) {
         std::u16string locator = Wide(e.szMediaLocator);
         vesp::String* resolved = session.ResolveFileLocator(locator.c_str());
         const char16_t* text = resolved ? resolved->GetText() : nullptr;
         path = text ? std::u16string(text) : locator;
       } else {
-        path = Wide(AssetPathOf(e.szMediaLocator, imported.omfFolder, imported.assetFolder).c_str());
+        path = Wide(AssetPathOf(e.szMediaLocator.c_str(), imported.omfFolder, imported.assetFolder).c_str());
       }
       asset->SetPath(path.c_str());
-      assets[e.szMediaFileName] = nextId++;
+      assets[e.szMediaFileName.c_str()] = nextId++;
     }
   });
   return ok;
@@ -168,7 +168,7 @@ void MakeClip(vesp::ImportSession& session, vesp::ImportTrack& track, const even
       fade->SetFadeType(kFadeType);
       fade->SetCurveParameter(0.0);
       fade->SetCurveOption(0);
-      LogPrintf(1, 0, "OMF clip %s CreateFadeIn nEditPoint=%u SetStartTime=%u SetEndTime=%u \r\n", e.szClipName,
+      LogPrintf(1, 0, "OMF clip %s CreateFadeIn nEditPoint=%u SetStartTime=%u SetEndTime=%u \r\n", e.szClipName.c_str(),
                 editPoint, editPoint - rampUp + rampUpHalf, editPoint + rampUpHalf);
     }
     // The link names the clip the host really created before this one.
@@ -186,7 +186,7 @@ void MakeClip(vesp::ImportSession& session, vesp::ImportTrack& track, const even
       fade->SetFadeType(kFadeType);
       fade->SetCurveOption(0);
       fade->SetCurveParameter(0.0);
-      LogPrintf(1, 0, "OMF clip %s CreateFadeOut  SetStartTime=%u SetEndTime=%u \r\n", e.szClipName, start, end);
+      LogPrintf(1, 0, "OMF clip %s CreateFadeOut  SetStartTime=%u SetEndTime=%u \r\n", e.szClipName.c_str(), start, end);
     }
   }
   vesp::ImportComponent* gain = clip->GetGainComponent();
@@ -241,7 +241,7 @@ bool BuildHostSession(vesp::ImportSession& session, vesp::MessageList* messages,
       if (!n->item) continue;
       const eventRecord& e = n->item->record;
       ++clipCounter;
-      auto found = assets.find(e.szMediaFileName);
+      auto found = assets.find(e.szMediaFileName.c_str());
       MakeClip(session, *track, e, kClipIdBase + clipCounter, found != assets.end() ? found->second : 0, previous);
     }
   });

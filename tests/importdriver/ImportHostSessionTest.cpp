@@ -44,10 +44,10 @@ class Lists {
     for (const EventSpec& s : events) {
       auto* event = new CKvOmfEvent;
       eventRecord& r = event->record;
-      std::strcpy(r.szMediaFileName, s.media);
-      std::snprintf(r.szFullPath, sizeof r.szFullPath, "/assets/%s.aif", s.media);
-      std::strcpy(r.szMediaLocator, s.locator);
-      std::snprintf(r.szClipName, sizeof r.szClipName, "clip at %d", s.editPoint);
+      CopyRecordText(r.szMediaFileName, s.media, "szMediaFileName");
+      CopyRecordText(r.szFullPath, ("/assets/" + std::string(s.media) + ".aif").c_str(), "szFullPath");
+      CopyRecordText(r.szMediaLocator, s.locator, "szMediaLocator");
+      CopyRecordText(r.szClipName, ("clip at " + std::to_string(s.editPoint)).c_str(), "szClipName");
       r.nEditPoint = s.editPoint;
       r.nLength = s.length;
       r.nRampUpLength = s.rampUp;

@@ -283,7 +283,7 @@ void EmbedSource(COMFExportState& st) {
   PhysicalTrackOne(st.file, master);
   if (complete) st.omf->embeddedSourceChannels.emplace(r.szFullPath, r.nSourceChannel);
   // A source that opens but cannot be read as its type leaves its stream without samples.
-  if (!from) st.omf->sourcesWithoutAudio.insert(r.szFullPath);
+  if (!from) st.omf->sourcesWithoutAudio.insert(r.szFullPath.c_str());
   UID id{0, 0, 0};
   if (!omfsFileIsValid(st.file) || !master) st.Fail(OM_ERR_BAD_FHDL);
   st.Check(omfsGetUIDProp(st.file, master, OMFI_MOBJ_MobID, &id));
@@ -359,7 +359,7 @@ bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media,
 }
 
 std::string MediaKey(const COMFExportState& st, const eventRecord& r) {
-  if (st.omf->bEmbedMedia != 1 || SourceChannels(r) == 1) return r.szFullPath;
+  if (st.omf->bEmbedMedia != 1 || SourceChannels(r) == 1) return r.szFullPath.c_str();
   return std::string(r.szFullPath) + '\n' + std::to_string(r.nSourceChannel);
 }
 

@@ -87,7 +87,7 @@ void LengthCheck(COMFExportState& st, const char* trackName, std::int16_t fps) {
   st.Log("\n", 0);
   st.Log("Event Media length is not equal to Actual Media length!", 2);
   st.Log("\n", 0);
-  std::string pathLine = std::string("    ") + r.szFullPath + "\n";
+  std::string pathLine = std::string("    ") + r.szFullPath.c_str() + "\n";
   st.Log(pathLine.c_str(), 0);
   std::snprintf(line, sizeof line, "The offset into the source file is %d samples.",
                 static_cast<int>(st.sourceRef.startTime));
@@ -484,7 +484,7 @@ omfErr_t HandleGainWithRampUp(COMFFormat* format, ToolkitSimpleTrack* track) {
         char line[160];
         st.Log("omfiSourceClipNew Failed in HandleGainWithRampUp\n", 0);
         st.Log(omfsErrorText(code), 0);
-        const std::string pathLine = std::string("    ") + r.szFullPath + "\n";
+        const std::string pathLine = std::string("    ") + r.szFullPath.c_str() + "\n";
         st.Log(pathLine.c_str(), 0);
         st.Log("The Reel name is:  \"\"\n", 0);
         std::snprintf(line, sizeof line, "The ClipID is where this error occurred is %d \n", static_cast<int>(r.nClipID));
