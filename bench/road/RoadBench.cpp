@@ -7,8 +7,8 @@
 // time and peak memory per clip. Audio runs: mono and stereo sources of 16- and 24-bit audio
 // totalling the given size are exported embedded and the file imported; each prints its time
 // beside a plain copy of the same bytes (the sources for the export, the OMF file for the import)
-// and the ratios of the times and of the processor times; each copy is made twice, the faster
-// counts.
+// and the ratio; both start with the system's earlier writes on disk, so that neither pays for
+// the other's.
 // --clips 0 or --audio-bytes 0 leaves those runs out. Every run is a child process of its own.
 #include <chrono>
 #include <cstdint>
@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "refhost/PluginLoader.h"
@@ -37,6 +36,14 @@ constexpr std::int64_t kGapFrames = 960;
 constexpr int kTracks = 4;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Processor time of this process so far (user and system): steadier than the wall clock on a
+// machine whose disk others are using.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // Resident memory now (Linux), in megabytes; the peak comes from BenchSupport.
 double CurrentMegabytes() {
@@ -137,25 +144,13 @@ refhost::ExportDocument AudioSession(int bits, int channels, std::uint64_t bytes
   return doc;
 }
 
-// Processor time of this process so far, user and system.
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-struct Timing {
-  double seconds = 0;
-  double cpuSeconds = 0;
-};
-
 // A plain copy: whole reads and writes of 1 MiB, as a copy program does.
-Timing CopyOnce(const std::vector<std::string>& files, const std::string& folder) {
+double CopyOnce(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
   fs::create_directories(folder);
   std::vector<char> buffer(1 << 20);
-  const double cpu = CpuSeconds();
+  ::sync();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   for (const std::string& from : files) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
     std::FILE* out = std::fopen((folder + "/" + fs::path(from).filename().string()).c_str(), "wb");
@@ -166,18 +161,22 @@ Timing CopyOnce(const std::vector<std::string>& files, const std::string& folder
     std::fclose(in);
     std::fclose(out);
   }
-  const Timing t{Seconds(start), CpuSeconds() - cpu};
+  const double seconds = Seconds(start);
+  *cpu = CpuSeconds() - cpuStart;
   fs::remove_all(folder);
-  return t;
+  return seconds;
 }
 
-// The faster of two copies: on a shared machine one copy alone says little.
-Timing CopySeconds(const std::vector<std::string>& files, const std::string& folder) {
-  ::sync();
-  const Timing first = CopyOnce(files, folder);
-  ::sync();
-  const Timing second = CopyOnce(files, folder);
-  return first.seconds <= second.seconds ? first : second;
+// The best of three copies: the physical limit the conversions are held against, as little
+// disturbed by the machine's other work as three tries allow.
+double CopySeconds(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    double c = 0;
+    const double s = CopyOnce(files, folder, &c);
+    if (i == 0 || s < best) best = s, *cpu = c;
+  }
+  return best;
 }
 
 std::uint64_t SizeOf(const std::vector<std::string>& files) {
@@ -202,11 +201,12 @@ Outcome Export(const std::string& plugin, refhost::ExportDocument doc, bool prep
   if (!library.Open(plugin)) return {};
   Outcome o;
   o.baseMegabytes = CurrentMegabytes();
-  const double cpu = CpuSeconds();
+  ::sync();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   refhost::RunOutcome run = refhost::RunExportDocument(doc, library.Entry());
   o.seconds = Seconds(start);
-  o.cpuSeconds = CpuSeconds() - cpu;
+  o.cpuSeconds = CpuSeconds() - cpuStart;
   o.peakMegabytes = PeakMegabytes();
   o.ok = run.Succeeded();
   return o;
@@ -220,17 +220,19 @@ Outcome Import(const std::string& plugin, const std::string& file, const std::st
   if (!library.Open(plugin)) return {};
   Outcome o;
   o.baseMegabytes = CurrentMegabytes();
-  const double cpu = CpuSeconds();
+  ::sync();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   refhost::RunOutcome run = refhost::RunImportDocument(doc, library.Entry());
   o.seconds = Seconds(start);
-  o.cpuSeconds = CpuSeconds() - cpu;
+  o.cpuSeconds = CpuSeconds() - cpuStart;
   o.peakMegabytes = PeakMegabytes();
   o.ok = run.Succeeded();
   return o;
 }
 
-// Child side: one run, its outcome on stdout as "ok seconds base peak [copy-seconds bytes]".
+// Child side: one run, its outcome on stdout as "ok seconds base peak copy-seconds bytes cpu
+// copy-cpu".
 int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   const std::string& what = a[0];
   const std::string& folder = a[2];
@@ -238,7 +240,7 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   fs::create_directories(folder + "/appdata");
   ::setenv("XDG_DATA_HOME", (folder + "/appdata").c_str(), 1);
   Outcome o;
-  Timing copy;
+  double copy = 0, copyCpu = 0;
   std::uint64_t bytes = 0;
   if (what == "clips-export") {
     o = Export(plugin, ClipSession(std::atoi(a[1].c_str()), folder), true);
@@ -255,28 +257,24 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
         AudioSession(bits, std::atoi(a[4].c_str()), std::strtoull(a[3].c_str(), nullptr, 10), folder);
     std::vector<std::string> sources;
     for (auto& s : doc.session.sourceFiles) sources.push_back(*s->path);
-    // Copied first: an embedded export removes the sources it has taken in. Each starts with
-    // nothing left to write back, so neither pays for what came before it.
-    copy = CopySeconds(sources, folder + "/copy");
+    // Copied first: an embedded export removes the sources it has taken in.
+    copy = CopySeconds(sources, folder + "/copy", &copyCpu);
     bytes = SizeOf(sources);
-    ::sync();
     o = Export(plugin, doc, false);
   } else if (what == "audio-import") {
-    ::sync();
     o = Import(plugin, folder + "/audio.omf", folder + "/assets");
-    copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy");
+    copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy", &copyCpu);
     bytes = SizeOf({folder + "/audio.omf"});
   }
   std::printf("%d %.6f %.3f %.3f %.6f %llu %.6f %.6f\n", o.ok ? 1 : 0, o.seconds, o.baseMegabytes, o.peakMegabytes,
-              copy.seconds, static_cast<unsigned long long>(bytes), o.cpuSeconds, copy.cpuSeconds);
+              copy, static_cast<unsigned long long>(bytes), o.cpuSeconds, copyCpu);
   return o.ok ? 0 : 1;
 }
 
 struct Child {
   bool ok = false;
   Outcome o;
-  double copySeconds = 0;
-  double copyCpuSeconds = 0;
+  double copySeconds = 0, copyCpuSeconds = 0;
   std::uint64_t bytes = 0;
 };
 
@@ -334,8 +332,8 @@ int main(int argc, char** argv) {
   }
 
   if (audioBytes > 0) {
-    std::printf("\n%-36s %8s %10s %8s %8s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "cpu s", "copy cpu",
-                "ratio", "peak MB");
+    std::printf("\n%-29s %10s %10s %8s %10s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "cpu s",
+                "copy cpu", "ratio", "peak MB");
     for (int bits : {16, 24}) {
       for (int channels : {1, 2}) {
         const std::string folder = (root / ("audio-" + std::to_string(bits) + "-" + std::to_string(channels))).string();
@@ -346,7 +344,7 @@ int main(int argc, char** argv) {
                               std::to_string(audioBytes) + " " + std::to_string(channels));
           failures += !c.ok;
           if (road[6] == 'p') continue;
-          std::printf("%-12s %2d-bit %s %6.0f MB %8.3f %10.3f %8.2f %8.3f %10.3f %8.2f %10.1f%s\n", road, bits,
+          std::printf("%-12s %2d-bit %s %6.0f MB %8.3f %10.3f %8.2f %10.3f %10.3f %8.2f %10.1f%s\n", road, bits,
                       channels == 1 ? "mono  " : "stereo", c.bytes / 1048576.0, c.o.seconds, c.copySeconds,
                       c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0, c.o.cpuSeconds, c.copyCpuSeconds,
                       c.copyCpuSeconds > 0 ? c.o.cpuSeconds / c.copyCpuSeconds : 0.0, c.o.peakMegabytes,

@@ -176,29 +176,38 @@ bool DeleteByName(const std::string& path) {
   return false;
 }
 
-FileHandle OpenExistingForRead(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens without blocking (a FIFO would wait for a writer) and keeps only regular files: a FIFO,
+// a device or a folder is refused at once.
+static int OpenRegular(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     Fail(errno, &path);
-    return kInvalidHandle;
+    return -1;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     t_lastError = kErrAccessDenied;
-    return kInvalidHandle;
+    return -1;
   }
-  return Handle(fd);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FileHandle OpenExistingForRead(const std::string& path) {
+  const int fd = OpenRegular(path, O_RDONLY);
+  return fd < 0 ? kInvalidHandle : Handle(fd);
 }
 
 FileHandle CreateReplace(const std::string& path) {
-  bool couldNotDelete = false;
   struct stat st;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) couldNotDelete = true;
-  if (couldNotDelete && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  // Only a regular file is replaced: a folder, FIFO or device of that name stays untouched.
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     t_lastError = kErrAccessDenied;
     return kInvalidHandle;
   }
+  bool couldNotDelete = false;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) couldNotDelete = true;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     Fail(errno, &path);
@@ -209,12 +218,8 @@ FileHandle CreateReplace(const std::string& path) {
 }
 
 FileHandle OpenForReadWrite(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    Fail(errno, &path);
-    return kInvalidHandle;
-  }
-  return Handle(fd);
+  const int fd = OpenRegular(path, O_RDWR);
+  return fd < 0 ? kInvalidHandle : Handle(fd);
 }
 
 bool FileSizeByName(const std::string& path, std::uint64_t* size) {

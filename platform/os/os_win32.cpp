@@ -187,8 +187,18 @@ bool DeleteByName(const std::string& path) {
   return ::DeleteFileW(w.c_str()) != 0;
 }
 
+// Only files on disk: a pipe or a device (a console, a serial port) is refused.
+static HANDLE OnlyDiskFile(HANDLE h) {
+  if (h != INVALID_HANDLE_VALUE && ::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
 FileHandle OpenExistingForRead(const std::string& path) {
-  return ToHandle(OpenWide(path, GENERIC_READ, OPEN_EXISTING));
+  return ToHandle(OnlyDiskFile(OpenWide(path, GENERIC_READ, OPEN_EXISTING)));
 }
 
 FileHandle CreateReplace(const std::string& path) {
@@ -207,7 +217,7 @@ FileHandle CreateReplace(const std::string& path) {
 }
 
 FileHandle OpenForReadWrite(const std::string& path) {
-  return ToHandle(OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+  return ToHandle(OnlyDiskFile(OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING)));
 }
 
 bool FileSizeByName(const std::string& path, std::uint64_t* size) {

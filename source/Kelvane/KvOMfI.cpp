@@ -22,22 +22,12 @@ void CopyRecord(eventRecord& to, const eventRecord& from) {
   to.fClipGain = from.fClipGain;
   to.fChannelGain = from.fChannelGain;
   to.nDatasetOffset = from.nDatasetOffset;
-  // A source field that lost its terminator is cut like any other long text.
-  auto copyText = [](char* field, std::size_t size, const char* text, const char* name) {
-    std::size_t length = strnlen(text, size);
-    if (length < size) {
-      std::memcpy(field, text, length + 1);
-      return;
-    }
-    std::string terminated(text, size);
-    CopyRecordText(field, size, terminated.c_str(), name);
-  };
-  copyText(to.szClipName, sizeof to.szClipName, from.szClipName, "szClipName");
-  copyText(to.szChannelFileName, sizeof to.szChannelFileName, from.szChannelFileName, "szChannelFileName");
-  copyText(to.szFullPath, sizeof to.szFullPath, from.szFullPath, "szFullPath");
-  copyText(to.szMediaFileName, sizeof to.szMediaFileName, from.szMediaFileName, "szMediaFileName");
+  to.szClipName = from.szClipName;
+  to.szChannelFileName = from.szChannelFileName;
+  to.szFullPath = from.szFullPath;
+  to.szMediaFileName = from.szMediaFileName;
   to.nNumChannels = from.nNumChannels;
-  copyText(to.szMediaLocator, sizeof to.szMediaLocator, from.szMediaLocator, "szMediaLocator");
+  to.szMediaLocator = from.szMediaLocator;
   to.nClipID = from.nClipID;
   to.nFileSamples = from.nFileSamples;
   to.nMediaLength = from.nMediaLength;
@@ -51,20 +41,26 @@ void CopyRecord(eventRecord& to, const eventRecord& from) {
 
 }  // namespace
 
+bool CutRecordText(const char* text, std::size_t fieldSize, const char* fieldName, std::size_t* keep) {
+  const std::size_t length = std::strlen(text);
+  if (length < fieldSize) {
+    *keep = length;
+    return true;
+  }
+  *keep = Utf8PrefixLength(text, length, fieldSize - 1);
+  LogPrintf(1, 0, "%s cut from %u to %u bytes", fieldName ? fieldName : "text", static_cast<unsigned>(length),
+            static_cast<unsigned>(*keep));
+  return false;
+}
+
 bool CopyRecordText(char* field, std::size_t fieldSize, const char* text, const char* fieldName) {
   if (fieldSize == 0) return text == nullptr || *text == '\0';
   if (!text) text = "";
-  std::size_t length = std::strlen(text);
-  if (length < fieldSize) {
-    std::memcpy(field, text, length + 1);
-    return true;
-  }
-  const std::size_t keep = Utf8PrefixLength(text, length, fieldSize - 1);
+  std::size_t keep = 0;
+  const bool whole = CutRecordText(text, fieldSize, fieldName, &keep);
   std::memcpy(field, text, keep);
   field[keep] = '\0';
-  LogPrintf(1, 0, "%s cut from %u to %u bytes", fieldName ? fieldName : "text", static_cast<unsigned>(length),
-            static_cast<unsigned>(keep));
-  return false;
+  return whole;
 }
 
 CKvOmfEvent::CKvOmfEvent(const eventRecord* pEvent) {

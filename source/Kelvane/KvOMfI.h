@@ -35,6 +35,39 @@ bool CopyRecordText(char (&field)[N], const char* text, const char* fieldName) {
   return CopyRecordText(field, N, text, fieldName);
 }
 
+// A text field of an event record: it takes the room of what it holds, not of its limit (a
+// session holds one record per clip and channel), and it never holds more than N - 1 bytes.
+// It reads as the zero-terminated text that a fixed field of N bytes would hold.
+template <std::size_t N>
+class RecordText {
+ public:
+  static constexpr std::size_t kFieldBytes = N;
+  operator const char*() const { return m_text.c_str(); }
+  const char* c_str() const { return m_text.c_str(); }
+  std::size_t size() const { return m_text.size(); }
+  bool empty() const { return m_text.empty(); }
+  void clear() { m_text.clear(); }
+  // Holds `text` as it stands; only CopyRecordText (which cuts and logs) calls it.
+  void SetFitting(const char* text, std::size_t length) {
+    m_text.assign(text, length);
+    m_text.shrink_to_fit();
+  }
+
+ private:
+  std::string m_text;
+};
+
+// As above, for a record's text field.
+bool CutRecordText(const char* text, std::size_t fieldSize, const char* fieldName, std::size_t* keep);
+template <std::size_t N>
+bool CopyRecordText(RecordText<N>& field, const char* text, const char* fieldName) {
+  if (!text) text = "";
+  std::size_t keep = 0;
+  const bool whole = CutRecordText(text, N, fieldName, &keep);
+  field.SetFitting(text, keep);
+  return whole;
+}
+
 // One clip on one channel. The event's body runs from the middle of its fade-in to the middle of
 // its fade-out; the fades reach out from it by (length - half length) on either side.
 struct eventRecord {
@@ -54,12 +87,12 @@ struct eventRecord {
   float fClipGain = 1.0f;  // gain at the end; equal to fStartGain for a constant clip gain
   float fChannelGain = 1.0f;
   std::int32_t nDatasetOffset = 0;  // body start in the source media
-  char szClipName[kKvTextBytes] = {};
-  char szChannelFileName[kKvTextBytes] = {};
-  char szFullPath[kKvTextBytes] = {};
-  char szMediaFileName[kKvMediaFileNameBytes] = {};  // on import: the key of equal sources
+  RecordText<kKvTextBytes> szClipName;
+  RecordText<kKvTextBytes> szChannelFileName;
+  RecordText<kKvTextBytes> szFullPath;
+  RecordText<kKvMediaFileNameBytes> szMediaFileName;  // on import: the key of equal sources
   std::int32_t nNumChannels = 0;
-  char szMediaLocator[kKvTextBytes] = {};
+  RecordText<kKvTextBytes> szMediaLocator;
   std::int32_t nClipID = 0;  // from 1 within an export
   std::int32_t nFileSamples = 0;
   std::int32_t nMediaLength = 0;
@@ -106,6 +139,9 @@ class CKvOmfTrack {
   std::int32_t nGainDen = kKvUnityDenominator;
   std::int32_t nPanNum = kKvUnityDenominator / 2;
   std::int32_t nPanDen = kKvUnityDenominator;
+  // The fader level of the host track, linear; the writer lays the track's clips under it.
+  // nGainNum also carries a stereo track's balance, which the clips' gains already hold.
+  float fVolume = 1.0f;
 };
 
 // The export's container of the tracks under construction; owns the list, not the tracks.

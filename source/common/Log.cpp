@@ -13,6 +13,8 @@ constexpr std::size_t kPathBufferBytes = 4096;
 constexpr std::size_t kLineBufferBytes = 4096;
 
 std::string g_logPath;
+int g_conversionScopes = 0;
+os::FileHandle g_heldLog = os::kInvalidHandle;
 
 const char* const kLogFolders[] = {"Ostrand", "Soundloom", "7.0", "logs"};
 
@@ -30,11 +32,27 @@ void ReportOpenFailure() {
   os::DebugOutput(text.c_str());
 }
 
+void ReleaseHeldLog() {
+  if (g_heldLog != os::kInvalidHandle) os::Close(g_heldLog);
+  g_heldLog = os::kInvalidHandle;
+}
+
+// The held handle is opened as a per-line write opens it (appending, never creating), so that
+// other writers and readers see the file exactly as before.
+void HoldLog() {
+  if (g_heldLog != os::kInvalidHandle || g_logPath.empty()) return;
+  const std::uint32_t error = os::GetLastError();
+  g_heldLog = os::LogOpenAppend(g_logPath);
+  os::SetLastError(error);
+}
+
 }  // namespace
 
 std::string LogFilePath() { return g_logPath; }
 
 void LogStart() {
+  // The old file is renamed away below; a handle kept on it would go on writing there.
+  ReleaseHeldLog();
   std::string appData = os::AppDataFolder();
   std::string folder = LogFolder(appData);
   std::string current = folder + os::kPathSeparator + "OMF_Log.txt";
@@ -66,6 +84,7 @@ void LogStart() {
                         os::LocalDateText().c_str(), os::LocalTimeText().c_str());
   if (n > 0) os::WriteAll(h, header, static_cast<std::uint32_t>(std::strlen(header)), nullptr);
   os::Close(h);
+  if (g_conversionScopes > 0) HoldLog();
 }
 
 void LogPrintf(int toFile, int toDebugger, const char* format, ...) {
@@ -87,6 +106,10 @@ void LogPrintf(int toFile, int toDebugger, const char* format, ...) {
   if (toDebugger) os::DebugOutput(line);
   if (toFile) {
     os::SetLastError(0);
+    if (g_heldLog != os::kInvalidHandle) {
+      os::WriteAll(g_heldLog, line, static_cast<std::uint32_t>(length), nullptr);
+      return;
+    }
     os::FileHandle h = g_logPath.empty() ? os::kInvalidHandle : os::LogOpenAppend(g_logPath);
     if (g_logPath.empty()) os::SetLastError(os::kErrFileNotFound);
     if (h == os::kInvalidHandle) {
@@ -96,4 +119,12 @@ void LogPrintf(int toFile, int toDebugger, const char* format, ...) {
     os::WriteAll(h, line, static_cast<std::uint32_t>(length), nullptr);
     os::Close(h);
   }
+}
+
+LogConversionScope::LogConversionScope() {
+  if (g_conversionScopes++ == 0) HoldLog();
+}
+
+LogConversionScope::~LogConversionScope() {
+  if (--g_conversionScopes == 0) ReleaseHeldLog();
 }

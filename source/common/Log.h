@@ -1,5 +1,6 @@
-// The conversion log: one plain-text file in the user's application-data folder, opened,
-// appended and closed for every line so that it is complete at any moment.
+// The conversion log: one plain-text file in the user's application-data folder. Every line is
+// written to the file at once, so that it is complete at any moment; outside a conversion the
+// file is opened, appended and closed per line, during one it stays open (shared, appending).
 #pragma once
 
 #include <string>
@@ -23,3 +24,15 @@ void LogPrintf(int toFile, int toDebugger, const char* format, ...) OMF_PRINTF_L
 
 // The current log file's path (UTF-8), empty before LogStart.
 std::string LogFilePath();
+
+// Holds the log file open from construction to destruction, so that a conversion's thousands of
+// lines cost one write each instead of an open, a write and a close. The bytes, their order and
+// the sharing stay those of a line-by-line open; when the file cannot be opened the lines go the
+// per-line way (and report why they are lost). Scopes may nest; the file closes with the last.
+class LogConversionScope {
+ public:
+  LogConversionScope();
+  ~LogConversionScope();
+  LogConversionScope(const LogConversionScope&) = delete;
+  LogConversionScope& operator=(const LogConversionScope&) = delete;
+};

@@ -120,6 +120,11 @@ class IMediaClipDetails {
   virtual const CMList<varyValues>& GetPanPoints() = 0;
   // The locator text of the clip's source channel; empty when its media has none.
   virtual std::string GetLocatorText() = 0;
+  // The clip's constant level, which multiplies its gain envelope; 1.0 when the file gives none.
+  virtual float GetLevel() { return 1.0f; }
+  // The clip's own name where the file gives it one apart from its media's (clips of one media
+  // may each have a master mob of their own); empty otherwise.
+  virtual std::string GetClipName() { return std::string(); }
 };
 
 // One master mob.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "Kelvane/omfformat/EditRates.h"
 #include "common/FileHelpers.h"
@@ -67,6 +68,17 @@ struct TrackState {
   std::int32_t panKeyCount = 0;
   std::int32_t runningEnd = 0;
 };
+
+// The track fader's "volume" parameter; 1.0 when the track has none.
+float ReadTrackVolume(vesp::ExportComponent* fader) {
+  if (!fader) return 1.0f;
+  for (std::int32_t p = 0; p < fader->GetParameterCount(); ++p) {
+    if (CutText(HostDisplayText(fader->GetParameterName(p)), 128) != "volume") continue;
+    float value = 1.0f;
+    if (fader->GetParameterValue(p, &value)) return std::min(value, kMaxGain);
+  }
+  return 1.0f;
+}
 
 void ReadTrackPan(vesp::ExportTrack& track, TrackState& ts) {
   vesp::Ref<vesp::ExportComponent> panner = Hold(track.GetPanner());
@@ -215,7 +227,7 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   eventRecord& rec = ctx.templateRecord;
   rec.nBitsPerSample = static_cast<std::uint16_t>(ctx.bitDepth);
   rec.nNumChannels = ts.channels;
-  rec.szMediaFileName[0] = '\0';
+  rec.szMediaFileName.clear();
   auto found = ctx.fileIndexById.find(fileId);
   vesp::Ref<vesp::SourceFile> source;
   if (found != ctx.fileIndexById.end()) source = Hold(ctx.session->GetSourceFile(found->second));
@@ -327,16 +339,37 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   }
   CMList<varyValues> panPoints;
   if (ts.panKeyCount != 0 && ts.panKeys) {
-    bool taken = false;
+    // The clip's stretch of the track's pan curve: its keyframes, and where no keyframe falls on
+    // the clip's start or end, the curve's value there (linear between keyframes, level beyond).
+    std::vector<std::pair<std::int64_t, float>> keys;
     for (std::int32_t k = 0; k < ts.panKeyCount; ++k) {
       float v = 0.0f;
       std::int64_t pos = 0;
       ts.panKeys->GetKeyframe(k, &v, &pos);
-      if (pos < start || pos > start + duration) continue;
-      if (!taken && pos > start) panPoints.AddTail({0, 1.0f - v});
-      panPoints.AddTail({static_cast<std::int32_t>(pos - start), 1.0f - v});
-      taken = true;
+      keys.emplace_back(pos, v);
     }
+    auto curveAt = [&keys](std::int64_t at) {
+      if (at <= keys.front().first) return keys.front().second;
+      for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (at > keys[i].first) continue;
+        const auto& a = keys[i - 1];
+        const auto& b = keys[i];
+        if (b.first == a.first) return b.second;
+        return a.second + (b.second - a.second) * static_cast<float>(at - a.first) / static_cast<float>(b.first - a.first);
+      }
+      return keys.back().second;
+    };
+    const std::int64_t end = start + duration;
+    bool atStart = false, atEnd = false;
+    for (const auto& key : keys) {
+      atStart = atStart || key.first == start;
+      atEnd = atEnd || key.first == end;
+    }
+    if (!atStart) panPoints.AddTail({0, 1.0f - curveAt(start)});
+    for (const auto& key : keys)
+      if (key.first >= start && key.first <= end)
+        panPoints.AddTail({static_cast<std::int32_t>(key.first - start), 1.0f - key.second});
+    if (!atEnd) panPoints.AddTail({static_cast<std::int32_t>(duration), 1.0f - curveAt(end)});
   }
   rec.gainList.RemoveAll();
   rec.gainList.CopyFrom(gainPoints);
@@ -363,6 +396,7 @@ bool ExportOneTrack(ExportContext& ctx, std::int32_t t) {
   const std::int32_t clipCount = track->GetClipCount();
   vesp::ExportComponent* fader = track->GetTrackComponent();
   LogPrintf(1, 0, "   TrackParameterCount %d\n", fader ? fader->GetParameterCount() : 0);
+  const float volume = ReadTrackVolume(fader);
   ReadTrackPan(*track, ts);
   if (kind != 1) {
     LogPrintf(1, 0, "\n");
@@ -376,7 +410,7 @@ bool ExportOneTrack(ExportContext& ctx, std::int32_t t) {
   ts.channels = static_cast<std::int16_t>(channels < 0 ? 0 : channels);
   std::string name = ts.name;
   if (!IsPlainName(name)) FormatString(name, "Audio %d", t + 1);
-  NewOmfTrack(ctx.base.get(), name.c_str(), ts.channels, 1.0f, ts.pan);
+  NewOmfTrack(ctx.base.get(), name.c_str(), ts.channels, volume, ts.pan);
   for (std::int32_t c = 0; c < clipCount; ++c) {
     vesp::Ref<vesp::ExportClip> clip = Hold(track->GetClip(c));
     if (!clip) continue;

@@ -12,6 +12,7 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
+#include "plugin/AssetFolderCheck.h"
 #include "plugin/Drivers.h"
 #include "plugin/ImportDriver.h"
 #include "plugin/ImportHostSession.h"
@@ -42,6 +43,13 @@ struct ImportObjects {
     progress.reset();
   }
 };
+
+void FailOnAssetFolder(vesp::MessageList* messages, const std::string& folder) {
+  const std::string text = "The converted audio cannot be written into the asset folder " + folder;
+  LogPrintf(1, 0, "%s", text.c_str());
+  AddError(messages, kErrNotOmf);
+  if (messages) messages->AddWarningText(ToWideString(text.c_str()).c_str());
+}
 
 void DescribeFile(vesp::ImportSession& session, const COMFFormat& reader) {
   const char* kind = reader.m_nRevision == 0 ? "OMFI 1" : "OMFI 2";
@@ -110,6 +118,10 @@ bool RunImport(const std::u16string& path, vesp::ImportSession& session, vesp::M
     }
     assetFolder = Utf16ToUtf8String(text);
     if (assetFolder.empty() || (assetFolder.back() != '/' && assetFolder.back() != '\\')) assetFolder += kSeparator;
+    if (!AssetFolderIsWritable(assetFolder)) {
+      FailOnAssetFolder(messages, assetFolder);
+      return false;
+    }
   } else {
     assetFolder = omfFolder;
   }
@@ -118,6 +130,11 @@ bool RunImport(const std::u16string& path, vesp::ImportSession& session, vesp::M
   if (!reader.Import(utf8Path.c_str(), assetFolder.c_str(), objects.destination.get(), omfFolder.c_str(),
                      assetFolder.c_str()))
     return false;
+  // Media that could not be written (a disk that filled up) is no success with its clips silent.
+  if (reader.m_bMediaWriteFailed) {
+    FailOnAssetFolder(messages, assetFolder);
+    return false;
+  }
 
   DescribeFile(session, reader);
   ApplySessionSettings(session, reader);
@@ -126,6 +143,8 @@ bool RunImport(const std::u16string& path, vesp::ImportSession& session, vesp::M
   imported.trackLists = objects.destination->m_pTrackLists;
   imported.mediaDataCount = reader.m_nMediaDataCount;
   imported.stereoClipCount = reader.m_nStereoClipCount;
+  imported.omfFolder = omfFolder;
+  imported.assetFolder = assetFolder;
   return BuildHostSession(session, messages, imported);
 }
 

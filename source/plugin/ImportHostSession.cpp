@@ -7,6 +7,7 @@
 #include "Kelvane/omfformat/NameHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
+#include "plugin/AssetPaths.h"
 #include "plugin/HostStrings.h"
 
 namespace {
@@ -54,7 +55,7 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
     for (auto* n = track.eventList.head; n && ok; n = n->next) {
       if (!n->item) continue;
       const eventRecord& e = n->item->record;
-      if (assets.count(e.szMediaFileName)) continue;
+      if (assets.count(e.szMediaFileName.c_str())) continue;
       vesp::Ref<vesp::MediaAsset> asset = Hold(session.CreateMediaAsset(nextId));
       if (!asset) {
         if (messages) messages->AddError(kErrNoMediaAsset);
@@ -63,17 +64,17 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
       }
       std::u16string path;
       if (imported.mediaDataCount > 0) {
-        path = Wide(e.szFullPath);
+        path = Wide(AssetPathOf(e.szFullPath.c_str(), imported.omfFolder, imported.assetFolder).c_str());
       } else if (std::strncmp(e.szMediaLocator, "file", 4) == 0) {
         std::u16string locator = Wide(e.szMediaLocator);
         vesp::String* resolved = session.ResolveFileLocator(locator.c_str());
         const char16_t* text = resolved ? resolved->GetText() : nullptr;
         path = text ? std::u16string(text) : locator;
       } else {
-        path = Wide(e.szMediaLocator);
+        path = Wide(AssetPathOf(e.szMediaLocator.c_str(), imported.omfFolder, imported.assetFolder).c_str());
       }
       asset->SetPath(path.c_str());
-      assets[e.szMediaFileName] = nextId++;
+      assets[e.szMediaFileName.c_str()] = nextId++;
     }
   });
   return ok;
@@ -108,8 +109,12 @@ void SetTrackPan(vesp::ImportTrack& track, const CKvOmfTrack& source) {
         const eventRecord& e = n->item->record;
         const std::uint32_t clipStart =
             static_cast<std::uint32_t>(e.nEditPoint - e.nRampUpLength + e.nRampUpHalfLength);
-        for (auto* p = e.panList.head; p; p = p->next)
+        const varyValues* added = nullptr;
+        for (auto* p = e.panList.head; p; p = p->next) {
+          if (added && added->position == p->item.position && added->value == p->item.value) continue;
           keys->AddKeyframe(1.0f - p->item.value, std::int64_t{clipStart} + p->item.position, 0, 0);
+          added = &p->item;
+        }
       }
     }
   } else {
@@ -163,7 +168,7 @@ void MakeClip(vesp::ImportSession& session, vesp::ImportTrack& track, const even
       fade->SetFadeType(kFadeType);
       fade->SetCurveParameter(0.0);
       fade->SetCurveOption(0);
-      LogPrintf(1, 0, "OMF clip %s CreateFadeIn nEditPoint=%u SetStartTime=%u SetEndTime=%u \r\n", e.szClipName,
+      LogPrintf(1, 0, "OMF clip %s CreateFadeIn nEditPoint=%u SetStartTime=%u SetEndTime=%u \r\n", e.szClipName.c_str(),
                 editPoint, editPoint - rampUp + rampUpHalf, editPoint + rampUpHalf);
     }
     // The link names the clip the host really created before this one.
@@ -181,16 +186,24 @@ void MakeClip(vesp::ImportSession& session, vesp::ImportTrack& track, const even
       fade->SetFadeType(kFadeType);
       fade->SetCurveOption(0);
       fade->SetCurveParameter(0.0);
-      LogPrintf(1, 0, "OMF clip %s CreateFadeOut  SetStartTime=%u SetEndTime=%u \r\n", e.szClipName, start, end);
+      LogPrintf(1, 0, "OMF clip %s CreateFadeOut  SetStartTime=%u SetEndTime=%u \r\n", e.szClipName.c_str(), start, end);
     }
   }
   vesp::ImportComponent* gain = clip->GetGainComponent();
   if (e.gainList.head) {
     if (gain) {
+      // Envelope points run from the clip's start, which plays the source from its in point.
+      const std::uint32_t inPoint = rampUp - rampUpHalf > offset ? 0u : offset - rampUp + rampUpHalf;
       if (vesp::ImportKeyframes* keys = gain->GetKeyframes(0)) {
-        for (auto* p = e.gainList.head; p; p = p->next)
-          keys->AddKeyframe(session.ConvertGainValue(p->item.value), std::int64_t{offset} + p->item.position, 0, 0);
+        const varyValues* added = nullptr;
+        for (auto* p = e.gainList.head; p; p = p->next) {
+          if (added && added->position == p->item.position && added->value == p->item.value) continue;
+          keys->AddKeyframe(session.ConvertGainValue(p->item.value), std::int64_t{inPoint} + p->item.position, 0, 0);
+          added = &p->item;
+        }
       }
+      // The clip's level multiplies its envelope.
+      if (e.fChannelGain != 1.0f) gain->SetParameterValue(1, e.fChannelGain);
     }
   } else if (gain) {
     gain->SetParameterValue(1, e.fClipGain);
@@ -228,7 +241,7 @@ bool BuildHostSession(vesp::ImportSession& session, vesp::MessageList* messages,
       if (!n->item) continue;
       const eventRecord& e = n->item->record;
       ++clipCounter;
-      auto found = assets.find(e.szMediaFileName);
+      auto found = assets.find(e.szMediaFileName.c_str());
       MakeClip(session, *track, e, kClipIdBase + clipCounter, found != assets.end() ? found->second : 0, previous);
     }
   });

@@ -41,12 +41,14 @@ int QuillaneInterface::SessionOpen(vesp::SessionOpenRequest* request) {
 
 int QuillaneInterface::ImportSession(vesp::ImportSession* session) {
   if (!m_pSerializer) return 0;
+  LogConversionScope log;
   std::u16string path = m_strSessionPath;
   return ImportOmfFile(path, vesp::Ref<vesp::ImportSession>::Retain(session)) ? 0 : vesp::kResultFailure;
 }
 
 int QuillaneInterface::ExportSession(vesp::ExportSession* session) {
   if (!m_pSerializer) return 0;
+  LogConversionScope log;
   std::u16string path = m_strSessionPath;
   return ExportOmfFile(path, vesp::Ref<vesp::ExportSession>::Retain(session)) ? 0 : vesp::kResultFailure;
 }

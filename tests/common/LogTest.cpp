@@ -79,6 +79,51 @@ TEST(Log, SwitchesAndAFileThatCannotBeOpened) {
   EXPECT_FALSE(FileExists(path));  // never created by a line
 }
 
+TEST(Log, ConversionWritesEachLineAtOnceAndClosesTheFileAtItsEnd) {
+  LogCapture log;
+  const std::string path = LogFilePath();
+  {
+    LogConversionScope conversion;
+    LogPrintf(1, 0, "line %d", 1);
+    EXPECT_NE(log.LogText().find("\r\nline 1\r\n"), std::string::npos);  // readable while it runs
+    {
+      LogConversionScope nested;
+      LogPrintf(1, 0, "line %d", 2);
+    }
+    LogPrintf(1, 0, "line %d", 3);
+    const std::vector<std::string> lines = log.LogLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2] + lines[3] + lines[4], "line 1line 2line 3");
+  }
+  EXPECT_TRUE(log.debugOutput().empty());
+
+  // After the conversion nothing holds the file: with it gone a line is lost and says why.
+  ASSERT_TRUE(os::DeleteByName(path));
+  LogPrintf(1, 0, "lost line");
+  ASSERT_EQ(log.debugOutput().size(), 1u);
+  EXPECT_EQ(log.debugOutput()[0], os::ErrorText(os::kErrFileNotFound) + "\r\n");
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST(Log, ConversionWithoutALogFileLosesEveryLineAndRestartMovesToTheNewFile) {
+  {
+    LogCapture log(false);
+    LogConversionScope conversion;
+    LogPrintf(1, 0, "lost %d", 1);
+    LogPrintf(1, 0, "lost %d", 2);
+    EXPECT_EQ(log.debugOutput().size(), 2u);
+    EXPECT_FALSE(FileExists(LogFilePath()));
+  }
+  LogCapture log;
+  LogConversionScope conversion;
+  LogPrintf(1, 0, "before restart");
+  LogStart();
+  LogPrintf(1, 0, "after restart");
+  EXPECT_NE(log.PreviousLogText().find("before restart\r\n"), std::string::npos);
+  EXPECT_EQ(log.PreviousLogText().find("after restart"), std::string::npos);
+  EXPECT_NE(log.LogText().find("after restart\r\n"), std::string::npos);
+}
+
 TEST(Log, LongLineIsCutAtAWholeCharacterWithLineEnd) {
   LogCapture log;
   std::string text;

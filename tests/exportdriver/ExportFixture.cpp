@@ -29,7 +29,7 @@ omfErr_t CaptureWriter(CKvOmf* omf) {
       CapturedTrack ct{track->szTrackName, track->nGainNum / 536870912.0, track->nPanNum / 536870912.0, {}};
       for (auto* e = track->eventList.head; e; e = e->next) {
         const eventRecord& r = e->item->record;
-        CapturedEvent ce{r.szClipName, r.szFullPath, r.szChannelFileName, r.szMediaLocator,
+        CapturedEvent ce{r.szClipName.c_str(), r.szFullPath.c_str(), r.szChannelFileName.c_str(), r.szMediaLocator.c_str(),
                          r.nEditPoint, r.nLength, r.nRampUpLength, r.nRampUpHalfLength, r.nRampDownLength,
                          r.nRampDownHalfLength, r.nDatasetOffset, r.nClipID, r.nNumChannels, r.nFileSamples,
                          r.nFileType, r.fStartGain, r.fClipGain, r.fChannelGain, {}, {}};

@@ -129,9 +129,19 @@ TEST(ExportWalk, ClipGainAndEnvelopes) {
   EXPECT_EQ(events[0].gain[3].first, 999);            // beyond the clip: fade-out start - 1
   EXPECT_TRUE(events[1].gain.empty());
   EXPECT_TRUE(run.Logged("      Keyframe value exceeds 3.999 so it will be clamped to 3.999."));
-  // Track pan from the first keyframe; each clip takes the keyframes on its own stretch of timeline.
-  EXPECT_EQ(events[0].pan, (Points{{0, 0.75f}, {100, 0.75f}, {0, 0.75f}, {1000, 0.75f}}));
-  EXPECT_EQ(events[1].pan, (Points{{0, 0.5f}, {500, 0.5f}, {0, 0.75f}, {1000, 0.75f}}));
+  // Each clip takes its own stretch of the pan curve: the keyframes on it and the curve's value
+  // at its start and end; no constant pan follows the automation.
+  ASSERT_EQ(events[0].pan.size(), 3u);
+  EXPECT_EQ(events[0].pan[0], (std::pair<std::int32_t, float>{0, 0.75f}));
+  EXPECT_EQ(events[0].pan[1], (std::pair<std::int32_t, float>{100, 0.75f}));
+  EXPECT_EQ(events[0].pan[2].first, 1000);
+  EXPECT_NEAR(events[0].pan[2].second, 1.0f - (0.25f + 0.25f * 900.0f / 2400.0f), 1e-6);
+  ASSERT_EQ(events[1].pan.size(), 3u);
+  EXPECT_EQ(events[1].pan[0].first, 0);
+  EXPECT_NEAR(events[1].pan[0].second, 1.0f - (0.25f + 0.25f * 1900.0f / 2400.0f), 1e-6);
+  EXPECT_EQ(events[1].pan[1], (std::pair<std::int32_t, float>{500, 0.5f}));
+  EXPECT_EQ(events[1].pan[2].first, 1000);
+  EXPECT_NEAR(events[1].pan[2].second, 1.0f - (0.5f + 0.4f * 500.0f / 6500.0f), 1e-6);
 }
 
 TEST(ExportWalk, FatalClipsStopTheExport) {

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <memory>
 
+#include "plugin/AssetPaths.h"
 #include "plugin/ImportHostSession.h"
 #include "refhost/ReferenceHost.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -42,10 +44,10 @@ class Lists {
     for (const EventSpec& s : events) {
       auto* event = new CKvOmfEvent;
       eventRecord& r = event->record;
-      std::strcpy(r.szMediaFileName, s.media);
-      std::snprintf(r.szFullPath, sizeof r.szFullPath, "/assets/%s.aif", s.media);
-      std::strcpy(r.szMediaLocator, s.locator);
-      std::snprintf(r.szClipName, sizeof r.szClipName, "clip at %d", s.editPoint);
+      CopyRecordText(r.szMediaFileName, s.media, "szMediaFileName");
+      CopyRecordText(r.szFullPath, ("/assets/" + std::string(s.media) + ".aif").c_str(), "szFullPath");
+      CopyRecordText(r.szMediaLocator, s.locator, "szMediaLocator");
+      CopyRecordText(r.szClipName, ("clip at " + std::to_string(s.editPoint)).c_str(), "szClipName");
       r.nEditPoint = s.editPoint;
       r.nLength = s.length;
       r.nRampUpLength = s.rampUp;
@@ -69,7 +71,12 @@ struct Import {
     session = host.MakeImportSession(std::move(spec));
   }
   bool Build(const Lists& lists, std::int32_t mediaData = 1, std::int32_t stereo = 0) {
-    ImportedTracks imported{&lists.lists, mediaData, stereo};
+    ImportedTracks imported;
+    imported.trackLists = &lists.lists;
+    imported.mediaDataCount = mediaData;
+    imported.stereoClipCount = stereo;
+    imported.omfFolder = "/omf/";
+    imported.assetFolder = "/assets/";
     bool ok = BuildHostSession(*session, session->GetMessageList(), imported);
     EXPECT_TRUE(host.context().TakeAudit(4, nullptr).Clean());
     return ok;
@@ -125,7 +132,26 @@ TEST(ImportHostSession, LocatorsWithoutMediaData) {
   ASSERT_TRUE(im.Build(lists, 0));
   std::vector<std::string> paths;
   for (auto* a : im.session->mediaAssets) paths.push_back(*a->filePath);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/Volumes/A/a b.wav", "C:\\media\\a.wav", "FILE:///x.wav", "/mapped/map.wav"}));
+  // A locator whose file is not where it says is looked for beside the OMF file.
+  EXPECT_EQ(paths, (std::vector<std::string>{"/Volumes/A/a b.wav", "/omf/a.wav", "/omf/x.wav", "/mapped/map.wav"}));
+}
+
+TEST(ImportHostSession, AssetPathsNameTheFileTheUserHas) {
+  TempDir dir;
+  const std::string omfFolder = dir.path() + "/";
+  WriteWholeFile(omfFolder + "dialog.wav", "x");
+  struct Case {
+    std::string named, path;
+  };
+  for (const Case& c : {Case{"M-2:dialog.wav", omfFolder + "dialog.wav"},
+                        Case{"Macintosh HD:Audio:dialog.wav", omfFolder + "dialog.wav"},
+                        Case{omfFolder + "dialog.wav", omfFolder + "dialog.wav"},
+                        Case{"/gone/elsewhere/take.wav", omfFolder + "take.wav"},
+                        Case{"C:\\media\\take.wav", omfFolder + "take.wav"},
+                        Case{"dialog.wav", omfFolder + "dialog.wav"},
+                        Case{"/assets/551-1-1.aif", "/assets/551-1-1.aif"},  // converted, even when offline
+                        Case{"", ""}})
+    EXPECT_EQ(AssetPathOf(c.named, omfFolder, "/assets/"), c.path) << c.named;
 }
 
 TEST(ImportHostSession, ClipTimesFadesAndCrossFades) {

@@ -177,25 +177,33 @@ TEST(ExternalMedia, RawReferencesAreDescribedFromTheirLocatorsAndNothingIsConver
   EXPECT_EQ(reader.opens, 0u);
 }
 
-TEST(EmbeddedMedia, AnAssetFolderThatCannotBeWrittenWarnsAndStillImportsTheCompositions) {
+TEST(EmbeddedMedia, AnAssetFolderThatCannotBeWrittenEndsTheImportWithAnErrorNamingIt) {
   if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
   SampleMediaReader reader;
   TempDir dir;
-  // A file where the folder should be: nothing can be created inside it.
+  // A file where the folder should be (as root, a read-only folder would still take files).
   const std::string blocked = dir.path() + "/blocked";
   WriteWholeFile(blocked, "x");
-  refhost::ImportDocument doc;
-  doc.path = Sample("Complx2x.omf");
-  doc.session.assetFolder = blocked;
-  LogCapture log;
-  refhost::RunOutcome outcome = refhost::RunImportDocument(doc, SessionInterface);
-  EXPECT_TRUE(outcome.host->AllAuditsClean());
-  std::set<std::int32_t> numbers;
-  for (const auto& m : outcome.host->context().messages()) numbers.insert(m.number);
-  EXPECT_TRUE(numbers.count(3503));
-  EXPECT_TRUE(numbers.count(3502));
-  EXPECT_NE(log.LogText().find("CreateAIFFfile failed"), std::string::npos);
-  EXPECT_EQ(reader.opens, reader.closes);
+  for (const std::string& folder : {blocked, blocked + "/under"}) {
+    SCOPED_TRACE(folder);
+    refhost::ImportDocument doc;
+    doc.path = Sample("Complx2x.omf");
+    doc.session.assetFolder = folder;
+    LogCapture log;
+    refhost::RunOutcome outcome = refhost::RunImportDocument(doc, SessionInterface);
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_TRUE(outcome.host->AllAuditsClean());
+    bool error = false, named = false;
+    for (const auto& m : outcome.host->context().messages()) {
+      error = error || (m.op == "AddError" && m.number == 3000);
+      named = named || (m.text && m.text->find(folder) != std::string::npos);
+    }
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(outcome.host->importSession()->tracks.empty());
+    EXPECT_EQ(reader.opens, 0u);
+    EXPECT_EQ(ReadWholeFile(blocked), "x");
+  }
 }
 
 TEST(EmbeddedMedia, ACutStreamEndsTheFileWhereItsSamplesEndAndTheHeaderSaysSo) {
@@ -349,6 +357,9 @@ TEST(EmbeddedMedia, AFailedWriteEndsTheConversionWithFailureAndLeavesNoFile) {
   EXPECT_TRUE(numbers.count(3503));
   EXPECT_TRUE(numbers.count(3502));
   EXPECT_NE(log.LogText().find("WriteSamples failed"), std::string::npos);
+  // A full disk is no success: the import ends with an error naming the folder.
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_TRUE(numbers.count(3000));
   EXPECT_TRUE(AiffFiles(assets.path()).empty());
   EXPECT_TRUE(outcome.host->AllAuditsClean());
 }

@@ -15,7 +15,8 @@ TEST(MediaNames, FileNameIsTheLastComponentOfAnyPathAndFitsItsBuffer) {
     std::string path, name;
   };
   for (const Case& c : {Case{"C:\\audio\\take1.wav", "take1.wav"}, Case{"/Volumes/x/take1.wav", "take1.wav"},
-                        Case{"take1.wav", "take1.wav"}, Case{"", ""}, Case{"dir/", ""}}) {
+                        Case{"take1.wav", "take1.wav"}, Case{"", ""}, Case{"dir/", ""},
+                        Case{"M-2:dialog.wav", "dialog.wav"}, Case{"Macintosh HD:Audio:take1.wav", "take1.wav"}}) {
     char out[256];
     EXPECT_STREQ(GetFileNameFromPath(c.path.c_str(), out, sizeof out), c.name.c_str()) << c.path;
   }

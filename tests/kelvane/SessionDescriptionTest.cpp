@@ -49,12 +49,12 @@ void FillRecord(eventRecord& r) {
   r.fClipGain = 0.5f;
   r.fChannelGain = 0.75f;
   r.nDatasetOffset = 400;
-  std::strcpy(r.szClipName, "clip");
-  std::strcpy(r.szChannelFileName, "a.aif");
-  std::strcpy(r.szFullPath, "/m/a.aif");
-  std::strcpy(r.szMediaFileName, "551-1-2");
+  CopyRecordText(r.szClipName, "clip", "szClipName");
+  CopyRecordText(r.szChannelFileName, "a.aif", "szChannelFileName");
+  CopyRecordText(r.szFullPath, "/m/a.aif", "szFullPath");
+  CopyRecordText(r.szMediaFileName, "551-1-2", "szMediaFileName");
   r.nNumChannels = 2;
-  std::strcpy(r.szMediaLocator, "file:///m/a.aif");
+  CopyRecordText(r.szMediaLocator, "file:///m/a.aif", "szMediaLocator");
   r.nClipID = 7;
   r.nFileSamples = 44100;
   r.nMediaLength = 2000;
@@ -280,9 +280,9 @@ TEST(RecordText, LongTextsAreCutOnWholeCharacters) {
   };
   LogCapture log;
   for (const auto& c : cases) {
-    char field[kKvTextBytes];
-    std::memset(field, 'z', sizeof field);
-    bool whole = CopyRecordText(field, c.text.c_str(), "szMediaLocator");
+    eventRecord r;
+    bool whole = CopyRecordText(r.szMediaLocator, c.text.c_str(), "szMediaLocator");
+    const char* field = r.szMediaLocator;
     EXPECT_EQ(whole, c.kept == c.text.size()) << c.name;
     EXPECT_EQ(std::strlen(field), c.kept) << c.name;
     EXPECT_EQ(std::string(field), c.text.substr(0, c.kept)) << c.name;
@@ -292,11 +292,16 @@ TEST(RecordText, LongTextsAreCutOnWholeCharacters) {
     if (line.rfind("szMediaLocator cut from", 0) == 0) ++cutLines;
   EXPECT_EQ(cutLines, 6);
 
-  // A source field that lost its terminator still copies to a terminated text.
-  eventRecord broken;
-  std::memset(broken.szMediaFileName, 'm', sizeof broken.szMediaFileName);
-  CKvOmfEvent event(&broken);
+  // A field filled to its limit copies whole, without a cut.
+  eventRecord full;
+  EXPECT_FALSE(CopyRecordText(full.szMediaFileName, std::string(kKvMediaFileNameBytes, 'm').c_str(), "szMediaFileName"));
+  CKvOmfEvent event(&full);
   EXPECT_EQ(std::strlen(event.record.szMediaFileName), kKvMediaFileNameBytes - 1);
+  EXPECT_EQ(cutLines + 1, [&] {
+    int n = 0;
+    for (const auto& line : log.LogLines()) n += line.find(" cut from ") != std::string::npos;
+    return n;
+  }());
 }
 
 }  // namespace

@@ -381,18 +381,20 @@ std::set<std::tuple<std::int32_t, std::uint32_t, std::uint32_t>> EmbeddedMediaId
 }
 
 // The media line of one sound track of a file mob: the stream as the toolkit describes it and
-// the checksum of this track's channel (its physical track or label number) over every sample.
+// the checksum of this track's channel (its physical track or label number; without one, the
+// track's place among the mob's tracks) over every sample.
 void MediaLine(Lister& L, ToolkitObject mob, ToolkitObject track, std::uint32_t number, std::uint32_t trackID,
-               bool present) {
+               std::uint32_t place, bool present) {
   ToolkitFile* file = L.file;
   std::uint32_t channel = 0;
   if (L.v1) {
     std::int16_t label = 0;
     omfiTrackGetLabelNumber(file, track, &label);
-    channel = label > 0 ? static_cast<std::uint32_t>(label) : 1;
+    channel = label > 0 ? static_cast<std::uint32_t>(label) : place;
   } else if (omfiTrackGetPhysicalNumber(file, track, &channel) != OM_ERR_NONE || channel == 0) {
-    channel = 1;
+    channel = place;
   }
+  if (channel == 0) channel = 1;
   ToolkitMedia* media = nullptr;
   if (omfErr_t e = omfmMediaOpenFromFileMob(file, mob, trackID, &media); e != OM_ERR_NONE)
     return L.Error(2, "", "media", e);
@@ -539,7 +541,8 @@ void ListMob(Lister& L, const MobRow& row, const std::string& label, bool mediaP
                     name, k.c_str(), rate.numerator, rate.denominator, origin, len, phys));
     }
     if (isTrack && row.kind == "FILE" && k == "omfi:data:Sound")
-      MediaLine(L, mob, t, L.v1 ? static_cast<std::uint32_t>(position) : id, id, mediaPresent);
+      MediaLine(L, mob, t, L.v1 ? static_cast<std::uint32_t>(position) : id, id, static_cast<std::uint32_t>(position),
+                mediaPresent);
     L.Component(2, "", seg, 0);
   }
 }

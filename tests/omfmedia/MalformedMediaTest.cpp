@@ -91,6 +91,7 @@ TEST(MalformedMedia, RawHeadersGiveErrorCodes) {
     bool wave;
     std::string bytes;
     omfErr_t expected;
+    std::size_t fetched = 200;  // bytes of samples read: a stream cut short ends where its data ends
   };
   auto aifc = [](auto edit) {
     AifcShape a;
@@ -106,8 +107,8 @@ TEST(MalformedMedia, RawHeadersGiveErrorCodes) {
       {"sound AIFC", false, aifc([](AifcShape&) {}), 0},
       {"COMM cut", false, aifc([](AifcShape& a) { a.cutTo = 30; }), OM_ERR_AIFC_DATA},
       {"no COMM", false, std::string("FORM\0\0\0\0AIFCSSND\0\0\0\x08\0\0\0\0\0\0\0\0", 28), OM_ERR_AIFC_DATA},
-      {"samples shorter than COMM", false, aifc([](AifcShape& a) { a.frames = 101; }), OM_ERR_MEDIA_TRUNCATED},
-      {"SSND cut", false, aifc([](AifcShape& a) { a.cutTo = 80; }), OM_ERR_MEDIA_TRUNCATED},
+      {"samples shorter than COMM", false, aifc([](AifcShape& a) { a.frames = 101; }), 0},
+      {"SSND cut", false, aifc([](AifcShape& a) { a.cutTo = 80; }), 0, 22},
       {"0-bit samples", false, aifc([](AifcShape& a) { a.bits = 0; }), OM_ERR_BADSAMPLESIZE},
       {"64-bit samples", false, aifc([](AifcShape& a) { a.bits = 64; }), OM_ERR_BADSAMPLESIZE},
       {"0 channels", false, aifc([](AifcShape& a) { a.channels = 0; }), OM_ERR_BADCHANNELS},
@@ -120,7 +121,7 @@ TEST(MalformedMedia, RawHeadersGiveErrorCodes) {
       {"WAVE data size saturated", true, wave([](WaveShape& w) { w.declared = 0xFFFFFFFFu; }), 0},
       {"fmt cut", true, wave([](WaveShape& w) { w.cutTo = 30; }), OM_ERR_WAVE_DATA},
       {"float WAVE", true, wave([](WaveShape& w) { w.tag = 3; }), OM_ERR_CODEC_INVALID},
-      {"data shorter than declared", true, wave([](WaveShape& w) { w.present = 150; }), OM_ERR_MEDIA_TRUNCATED},
+      {"data shorter than declared", true, wave([](WaveShape& w) { w.present = 150; }), 0, 150},
       {"0 channels WAVE", true, wave([](WaveShape& w) { w.channels = 0; }), OM_ERR_BADCHANNELS},
       {"64-bit WAVE", true, wave([](WaveShape& w) { w.bits = 64; }), OM_ERR_BADSAMPLESIZE},
   };
@@ -150,7 +151,7 @@ TEST(MalformedMedia, RawHeadersGiveErrorCodes) {
     ToolkitMedia* media = nullptr;
     EXPECT_EQ(omfmMediaOpenForTrack(f.file(), chosen, 1, &media), c.expected);
     if (c.expected == 0) {
-      EXPECT_EQ(FetchAll(media, 7).size(), 200u);
+      EXPECT_EQ(FetchAll(media, 7).size(), c.fetched);
     } else {
       EXPECT_EQ(media, nullptr);
     }
@@ -158,7 +159,8 @@ TEST(MalformedMedia, RawHeadersGiveErrorCodes) {
 }
 
 // Embedded media whose descriptor promises more than the data holds, or whose data is cut,
-// is refused at open; the descriptor's summary, when it is all there is, must be whole.
+// opens and counts what is described, and its reads end where the data ends; a cut header is
+// refused, and the descriptor's summary, when it is all there is, must be whole.
 TEST(MalformedMedia, EmbeddedDataAndSummariesAreChecked) {
   REQUIRE_SAMPLES();
   using Edit = std::function<void(const std::string& property, std::vector<std::uint8_t>&)>;
@@ -172,12 +174,12 @@ TEST(MalformedMedia, EmbeddedDataAndSummariesAreChecked) {
        [](const std::string& p, std::vector<std::uint8_t>& b) {
          if (p == "OMFI:MDFL:Length" && b.size() == 4) b = {0x40, 0x9c, 0, 0};  // 40000
        },
-       OM_ERR_MEDIA_TRUNCATED, OM_ERR_NONE},
+       OM_ERR_NONE, OM_ERR_NONE},
       {"sample data cut",
        [](const std::string& p, std::vector<std::uint8_t>& b) {
          if (p == "OMFI:AIFC:AudioData") b.resize(1000);
        },
-       OM_ERR_MEDIA_TRUNCATED, OM_ERR_NONE},
+       OM_ERR_NONE, OM_ERR_NONE},
       {"header cut, channels from the summary",
        [](const std::string& p, std::vector<std::uint8_t>& b) {
          if (p == "OMFI:AIFC:AudioData") b.resize(20);
@@ -187,7 +189,7 @@ TEST(MalformedMedia, EmbeddedDataAndSummariesAreChecked) {
        [](const std::string& p, std::vector<std::uint8_t>& b) {
          if (p == "OMFI:AIFC:AudioData" || p == "OMFI:AIFD:Summary") b.resize(20);
        },
-       OM_ERR_AIFC_DATA, OM_ERR_AIFC_DATA},
+       OM_ERR_AIFC_DATA, OM_ERR_NONE},  // each track of the file mob then stands for a channel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,6 +211,11 @@ TEST(MalformedMedia, EmbeddedDataAndSummariesAreChecked) {
     ASSERT_NE(master, nullptr);
     ToolkitMedia* media = nullptr;
     EXPECT_EQ(omfmMediaOpenForTrack(f.file(), master, 2, &media), c.open);
+    if (media) {
+      omfLength_t described = 0;
+      EXPECT_EQ(omfmMediaCountSamples(media, &described), OM_ERR_NONE);
+      EXPECT_LT(FetchAll(media, 2).size(), static_cast<std::size_t>(described) * 2);
+    }
     std::int32_t count = 0;
     EXPECT_EQ(omfmMobCountChannels(f.file(), master, 2, f.Sound(), &count), c.channels);
     if (c.channels == OM_ERR_NONE) {

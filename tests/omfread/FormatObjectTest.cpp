@@ -143,6 +143,9 @@ TEST(Helpers, SwapSampleBytesExchangesWholeSamplesOnly) {
   };
   const Case cases[] = {{16, {0, 1, 2, 3, 4}, {1, 0, 3, 2, 4}},
                         {24, {0, 1, 2, 3, 4, 5, 6}, {2, 1, 0, 5, 4, 3, 6}},
+                        {12, {0, 1, 2}, {1, 0, 2}},
+                        {20, {0, 1, 2, 3}, {2, 1, 0, 3}},
+                        {32, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 0, 7, 6, 5, 4, 8}},
                         {8, {0, 1, 2}, {0, 1, 2}}};
   for (const Case& c : cases) {
     std::vector<std::uint8_t> buffer = c.in;

@@ -16,7 +16,7 @@ std::vector<std::vector<ImportedTrack>> Collect(const KvTrackLists* lists) {
       for (auto* e = t->item->eventList.head; e; e = e->next) {
         const eventRecord& r = e->item->record;
         track.events.push_back(ImportedEvent{r.nEditPoint, r.nLength, r.nRampUpLength, r.nRampDownLength,
-                                             r.nDatasetOffset, r.szMediaFileName, r.fStartGain, r.fClipGain});
+                                             r.nDatasetOffset, r.szMediaFileName.c_str(), r.fStartGain, r.fClipGain});
       }
       out.back().push_back(std::move(track));
     }

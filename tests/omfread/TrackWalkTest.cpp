@@ -11,7 +11,7 @@ namespace {
 
 CKvOmfEvent* MakeEvent(const char* media, std::int32_t editPoint, std::int32_t length, std::int32_t rampUp = 0) {
   auto* event = new CKvOmfEvent();
-  std::strcpy(event->record.szMediaFileName, media);
+  CopyRecordText(event->record.szMediaFileName, media, "szMediaFileName");
   event->record.nEditPoint = editPoint;
   event->record.nLength = length;
   event->record.nRampUpLength = rampUp;

@@ -316,4 +316,33 @@ TEST_F(WriteRules, FileMobsCarryTheirCodecsDescriptor) {
   }
 }
 
+// Lookups by effect ID give the first definition of the header's list with that ID, also after
+// definitions were added or their IDs changed between lookups.
+TEST_F(WriteRules, EffectDefinitionLookupFollowsTheList) {
+  auto find = [&](const char* id) {
+    ToolkitObject def = nullptr;
+    EXPECT_EQ(omfiEffectDefFindByID(file, id, &def, nullptr), OM_ERR_NONE);
+    return def;
+  };
+  ToolkitObject a = nullptr, b = nullptr, c = nullptr;
+  ASSERT_EQ(omfiEffectDefCreate(file, "x:a", "A", "", -1, &a), OM_ERR_NONE);
+  ASSERT_EQ(omfiEffectDefCreate(file, "x:b", "B", "", -1, &b), OM_ERR_NONE);
+  EXPECT_EQ(find("x:a"), a);
+  EXPECT_EQ(find("x:b"), b);
+  EXPECT_EQ(find("x:c"), nullptr);
+
+  ASSERT_EQ(omfsPutUniqueNameProp(file, b, OMFI_EDEF_EffectID, "x:a"), OM_ERR_NONE);
+  EXPECT_EQ(find("x:a"), a);  // the first of two
+  EXPECT_EQ(find("x:b"), nullptr);
+  ASSERT_EQ(omfsPutUniqueNameProp(file, a, OMFI_EDEF_EffectID, "x:c"), OM_ERR_NONE);
+  EXPECT_EQ(find("x:a"), b);
+  EXPECT_EQ(find("x:c"), a);
+
+  ASSERT_EQ(omfiEffectDefCreate(file, "x:d", "D", "", -1, &c), OM_ERR_NONE);
+  EXPECT_EQ(find("x:d"), c);
+  ASSERT_EQ(omfsPropertyWriteData(file, c, OMFI_EDEF_EffectID, 2, false, omfi_UniqueName, 1, "e"), OM_ERR_NONE);
+  EXPECT_EQ(find("x:d"), nullptr);
+  EXPECT_EQ(find("x:e"), c);
+}
+
 }  // namespace

@@ -138,7 +138,7 @@ TEST(WriterSession, FadesDissolvesAndOverlaps) {
   b.fadeIn = refhost::FadeModel{0, 1000};
   refhost::ClipModel c = Clip(3, 1, 138000, 10000);  // overlaps b by 5000 samples, no fades
   refhost::ClipModel short_ = Clip(4, 1, 0, 20000);
-  short_.fadeOut = refhost::FadeModel{19100, 20000};  // 900 samples: below half a frame, no dissolve
+  short_.fadeOut = refhost::FadeModel{19100, 20000};  // 900 samples: below half a frame, still a dissolve
   refhost::TrackModel fades = AudioTrack("Fades", 3, {a, b, c});
   refhost::TrackModel next = AudioTrack("Next", 3, {short_});
   refhost::RunOutcome outcome = run.Run(Session({run.Source(1, "kick.wav", 96000)}, {fades, next}));
@@ -151,12 +151,13 @@ TEST(WriterSession, FadesDissolvesAndOverlaps) {
                    "@96000 SCLP len=48000", "@143000 FILL len=5000"}));
   EXPECT_EQ(Matching(Block(lines, "name=\"Fades_2\""), "TRAN len=1000").size(), 2u);
   EXPECT_EQ(Matching(lines, "TRAN len=1000 datakind=omfi:data:Sound cut=500").size(), 6u);
-  EXPECT_EQ(Matching(lines, "effect=omfi:effect:SimpleMonoAudioDissolve").size(), 6u);
+  EXPECT_EQ(Matching(lines, "effect=omfi:effect:SimpleMonoAudioDissolve").size(), 9u);
   // The overlapping clip went (in a gain nest, as every clip without a fade-in) to a track of its own, right after its track's ID.
   EXPECT_EQ(Matching(lines, "name=\"Fades_1_Overlap\"").at(0).substr(0, 10), "  track 3 ");
   EXPECT_EQ(Components(lines, "name=\"Fades_1_Overlap\""), (Lines{"@0 FILL len=138000", "@138000 NEST len=10000"}));
   EXPECT_EQ(Matching(lines, "name=\"Fades_2\"").at(0).substr(0, 10), "  track 4 ");
-  EXPECT_EQ(Components(lines, "name=\"Next_2\""), (Lines{"@0 NEST len=20000", "@20000 FILL len=128000"}));
+  EXPECT_EQ(Components(lines, "name=\"Next_2\""),
+            (Lines{"@0 NEST len=20000", "@19100 TRAN len=900", "@20000 FILL len=128900"}));
   ExpectTrackPerChannel(lines);
   EXPECT_EQ(lines.back(), "end errors=0");
 }
@@ -195,9 +196,9 @@ TEST(WriterSession, GainLevelsEnvelopesAndPan) {
                             "time=96000/96000 hint=0 datakind=omfi:data:Rational value=536870912/536870912",
                             "time=96000/96000 hint=0 datakind=omfi:data:Rational value=536870912/536870912"};
     for (int i = 0; i < 4; ++i) EXPECT_NE(envelope[i + 1].find(points[i]), std::string::npos) << envelope[i + 1];
-    // The pan effect is the gain effect's second input; its point at 0 is the constant.
+    // The pan effect is the gain effect's second input; its points start at 0.
     EXPECT_EQ(Matching(track, "effect=omfi:effect:MonoAudioPan").size(), 1u);
-    EXPECT_EQ(Matching(track, "points=1").size(), 1u);
+    EXPECT_EQ(Matching(track, "points=2").size(), 1u);
   }
   const Lines left = Block(lines, "name=\"Dlg_L\""), right = Block(lines, "name=\"Dlg_R\"");
   EXPECT_EQ(Matching(left, "CVAL len=96000 datakind=omfi:data:Rational value=0/32768").size(), 1u);

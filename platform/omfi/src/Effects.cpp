@@ -1,4 +1,5 @@
 // Effects, their definitions and slots, renderings, and the decoders of the audio effects.
+#include <algorithm>
 #include <cstring>
 
 #include "FileState.h"
@@ -52,18 +53,23 @@ omfErr_t omfiEffectDefFindByID(ToolkitFile* file, const char* effectID, ToolkitO
   if (!effectID || !definition) return OM_ERR_NULL_PARAM;
   *definition = nullptr;
   if (file->v1()) return OM_ERR_NONE;
+  // Writers look a definition up for every clip; the list is walked once, not per lookup.
+  ToolkitFile::DefinitionIndex& index = file->definitionIndex;
   const std::int32_t n = omfsCountObjRefArrayElems(file, file->head, OMFI_HEAD_DefinitionObjects);
-  for (std::int32_t i = 1; i <= n; ++i) {
+  if (index.edits != file->definitionEdits || n < index.scanned) {
+    index = ToolkitFile::DefinitionIndex{};
+    index.edits = file->definitionEdits;
+  }
+  for (std::int32_t i = index.scanned + 1; i <= n; ++i) {
     ToolkitObject def = nullptr;
     char id[256];
     if (omfsGetObjRefArrayElem(file, file->head, OMFI_HEAD_DefinitionObjects, i, &def) != OM_ERR_NONE) continue;
     if (!Is(file, def, "EDEF")) continue;
     if (omfsGetUniqueNameProp(file, def, OMFI_EDEF_EffectID, id, sizeof id) != OM_ERR_NONE) continue;
-    if (std::strcmp(id, effectID) == 0) {
-      *definition = def;
-      return OM_ERR_NONE;
-    }
+    index.byId.emplace(id, def);
   }
+  index.scanned = std::max(index.scanned, n);
+  if (auto it = index.byId.find(effectID); it != index.byId.end()) *definition = it->second;
   return OM_ERR_NONE;  // not found: no definition, no error
 }
 

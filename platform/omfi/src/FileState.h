@@ -81,6 +81,17 @@ struct ToolkitFile {
   std::unordered_map<std::string, ToolkitObject> datakindByName;
   std::unordered_map<const void*, std::string> datakindName;
 
+  // Effect definitions by effect ID (the first of the header's list with each ID), filled as far as
+  // the list has been looked at. Writes that could change what a lookup finds, other than adding
+  // to the end of the list, count in `definitionEdits`, and a lookup then starts again.
+  struct DefinitionIndex {
+    std::uint64_t edits = 0;
+    std::int32_t scanned = 0;
+    std::unordered_map<std::string, ToolkitObject> byId;
+  };
+  DefinitionIndex definitionIndex;
+  std::uint64_t definitionEdits = 0;
+
   // 1.x sequence lengths, worked out once each (a sequence reached again while it is being
   // worked out is a cycle).
   std::unordered_map<std::uint32_t, omfLength_t> sequenceLength1x;

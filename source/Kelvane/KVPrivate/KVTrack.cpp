@@ -71,7 +71,8 @@ CKvOmfEvent* CKVTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel* pDestination
   auto* event = new CKvOmfEvent();
   eventRecord& r = event->record;
   CopyRecordText(r.szMediaFileName, pDestinationChannel->GetMobIDString().c_str(), "szMediaFileName");
-  std::string clipName = src ? src->GetSourceName() : std::string();
+  std::string clipName = details ? details->GetClipName() : std::string();
+  if (clipName.empty() && src) clipName = src->GetSourceName();
   if (clipName.empty()) clipName = pDestinationChannel->GetTrackName();
   CopyRecordText(r.szClipName, clipName.c_str(), "szClipName");
   std::string fileName;
@@ -99,6 +100,7 @@ CKvOmfEvent* CKVTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel* pDestination
   r.fStartGain = ToFloatGain(pEvent->GetStartGain());
   r.fClipGain = ToFloatGain(pEvent->GetEndGain());
   r.nFileSamples = static_cast<std::int32_t>(m.nSamples);
+  r.fChannelGain = details ? ToFloatGain(details->GetLevel()) : 1.0f;
   if (details) {
     CopyPoints(r.gainList, details->GetGainPoints());
     CopyPoints(r.panList, details->GetPanPoints());

@@ -86,6 +86,7 @@ void NewOmfTrack(COMFbase* base, const char* trackName, std::int16_t channels, f
     CKvOmfTrack* track = CKvOmfTrack::Create();
     CopyRecordText(track->szTrackName, ChannelTrackName(trackName, channels, k).c_str(), "szTrackName");
     track->nGainNum = ToRational(gain);
+    track->fVolume = gain;
     delete base->m_pGroupTracks[k];
     base->m_pGroupTracks[k] = track;
   }
@@ -115,7 +116,9 @@ void AddClipToOmf(COMFbase* base, const eventRecord* record, float pan, const Ch
     const std::int32_t sourceChannels = record->nSourceChannels > 1 ? record->nSourceChannels : 1;
     e.nSourceChannels = sourceChannels;
     e.nSourceChannel = k < sourceChannels ? k : sourceChannels - 1;
-    if (record->nNumChannels == 1) {
+    if (record->nNumChannels == 1 && record->panList.count == 0) {
+      // Automation, when the track has it, already places the clip; a constant pair after it
+      // would end the clip's pan curve with a jump.
       e.panList.AddTail({0, pan});
       e.panList.AddTail({fullLength, pan});
     } else if (record->nNumChannels == 2) {

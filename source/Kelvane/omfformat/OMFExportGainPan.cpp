@@ -102,15 +102,14 @@ omfErr_t COMFFormat::AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject cli
         p->SetAbortEnabled(1);
         p->Progress(0);
       }
-      const std::uint32_t half = static_cast<std::uint32_t>(r.nRampUpHalfLength);
       std::int32_t i = 0;
       for (auto* node = r.gainList.head; node; node = node->next, ++i) {
         const varyValues& point = node->item;
         const Rational value = GainToRational(point.value);
+        // Points are samples from the clip's start, as the effect's times are.
         const std::uint32_t position = static_cast<std::uint32_t>(point.position);
-        const std::uint32_t time = position > half ? position - half : position;
         if (position != 0 && static_cast<omfLength_t>(position) <= length)
-          AddPoint(file, envelope, static_cast<std::int32_t>(time), length, value, rational);
+          AddPoint(file, envelope, static_cast<std::int32_t>(position), length, value, rational);
         if (p) {
           p->ProgressItemStep(1);
           p->ProgressItem(0);
@@ -184,8 +183,10 @@ omfErr_t COMFFormat::AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject cli
       std::snprintf(text, sizeof text, "%d", static_cast<int>(PanNumerator(point.value)));
       omfsPutStringProp(file, entry, OMFI_ATTB_StringAttribute, text);
       omfsAddObjRefArrayElem(file, list, OMFI_ATTR_AttrRefs, entry);
+      // The point at the clip's start is the pan the clip begins with: readers take the first
+      // point written as that start.
       const std::uint32_t position = static_cast<std::uint32_t>(point.position);
-      if (position != 0 && static_cast<omfLength_t>(position) <= length)
+      if (static_cast<omfLength_t>(position) <= length)
         AddPoint(file, points, static_cast<std::int32_t>(position), length,
                  Rational{PanNumerator(point.value), kPanDenominator}, rational);
     }

@@ -18,6 +18,7 @@
 #include "Kelvane/omfformat/WaveData.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
+#include "omfi/OMMedia.h"
 #include "os/os_services.h"
 
 namespace {
@@ -70,6 +71,12 @@ bool OpenTest(COMFExportState& st, const char* path) {
 std::uint32_t SourceChannels(const eventRecord& r) {
   return r.nSourceChannels > 1 ? static_cast<std::uint32_t>(r.nSourceChannels) : 1u;
 }
+
+#ifdef _WIN32
+constexpr const char* kFullPathLocatorKind = "DOSL";
+#else
+constexpr const char* kFullPathLocatorKind = "UNXL";
+#endif
 
 void PutIsOMFI(ToolkitFile* file, ToolkitObject fileMob, const eventRecord* lengthOf) {
   ToolkitObject descriptor = nullptr;
@@ -266,6 +273,9 @@ void ReferenceSource(COMFExportState& st) {
     st.owner->DescribeMissingSource(st.file, fileMob);
   }
   st.Check(omfmMobAttachMacLocator(st.file, fileMob, "M-2", r.szChannelFileName));
+  // The Macintosh locator names the file only; a second one gives its whole path, so that a
+  // reader finds the source wherever the OMF file is moved to.
+  st.Check(omfmMobAttachLocator(st.file, fileMob, kFullPathLocatorKind, path));
   // An interleaved file is described whole: one file-mob track per channel, its physical
   // number the channel, and a master-mob track for each, so that a clip names its channel.
   const std::uint32_t channels = SourceChannels(r);
@@ -328,7 +338,7 @@ void EmbedSource(COMFExportState& st) {
   PhysicalTrackOne(st.file, master);
   if (complete) st.omf->embeddedSourceChannels.emplace(r.szFullPath, r.nSourceChannel);
   // A source that opens but cannot be read as its type leaves its stream without samples.
-  if (!from) st.omf->sourcesWithoutAudio.insert(r.szFullPath);
+  if (!from) st.omf->sourcesWithoutAudio.insert(r.szFullPath.c_str());
   UID id{0, 0, 0};
   if (!omfsFileIsValid(st.file) || !master) st.Fail(OM_ERR_BAD_FHDL);
   st.Check(omfsGetUIDProp(st.file, master, OMFI_MOBJ_MobID, &id));
@@ -404,7 +414,7 @@ bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media,
 }
 
 std::string MediaKey(const COMFExportState& st, const eventRecord& r) {
-  if (st.omf->bEmbedMedia != 1 || SourceChannels(r) == 1) return r.szFullPath;
+  if (st.omf->bEmbedMedia != 1 || SourceChannels(r) == 1) return r.szFullPath.c_str();
   return std::string(r.szFullPath) + '\n' + std::to_string(r.nSourceChannel);
 }
 

@@ -51,6 +51,7 @@ struct COMFExportState {
   Rational writerGain{kKvUnityDenominator, kKvUnityDenominator};
   std::int64_t samplesPerEditUnit = 0;
   std::uint32_t halfEditUnit = 0;
+  ToolkitObject overlapOuterSequence = nullptr;  // the overlap track's own sequence while a volume wraps its clips
   std::uint32_t cutIn = 0;
   std::uint32_t start = 0;
   std::uint32_t fadeIn = 0;

@@ -49,6 +49,10 @@ bool SourceFromMediaMap(COMFExportState& st) {
 
 void NoteLostClips(COMFExportState& st, const char* trackName) { st.tracksWithLostClips.insert(trackName); }
 
+// Every fade the user made becomes a dissolve, however short: a de-click fade shorter than a
+// video frame is still a fade, and leaving it out would also move its clip by the fade's length.
+bool WritesFade(std::int32_t length) { return length > 0; }
+
 void ComputeEventValues(COMFExportState& st) {
   eventRecord& r = *st.record;
   const std::uint32_t editPoint = static_cast<std::uint32_t>(r.nEditPoint);
@@ -83,7 +87,7 @@ void LengthCheck(COMFExportState& st, const char* trackName, std::int16_t fps) {
   st.Log("\n", 0);
   st.Log("Event Media length is not equal to Actual Media length!", 2);
   st.Log("\n", 0);
-  std::string pathLine = std::string("    ") + r.szFullPath + "\n";
+  std::string pathLine = std::string("    ") + r.szFullPath.c_str() + "\n";
   st.Log(pathLine.c_str(), 0);
   std::snprintf(line, sizeof line, "The offset into the source file is %d samples.",
                 static_cast<int>(st.sourceRef.startTime));
@@ -127,6 +131,67 @@ void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
     omfiTrackPutPhysicalNumber(st.file, track, trackID);
 }
 
+// A fade-out that the next clip follows at once has no filler for its dissolve to lie on, and a
+// dissolve into that clip would fade the clip in: the fade goes on the clip itself.
+void KeepFadeOutOnClip(COMFExportState& st, ToolkitObject clip) {
+  omfLength_t fadeIn = 0, fadeOut = 0;
+  std::int32_t inType = 0, outType = 0;
+  bool inPresent = false, outPresent = false;
+  if (clip) omfiSourceClipReadFades(st.file, clip, &fadeIn, &inType, &inPresent, &fadeOut, &outType, &outPresent);
+  const omfErr_t code =
+      clip ? omfiSourceClipSetFade(st.file, clip, fadeIn, inType, st.pendingFade, kFadeLinearAmp) : OM_ERR_NULLOBJECT;
+  if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfiSourceClipSetFade", code);
+  st.pendingFade = 0;
+}
+
+// A track whose fader is not at unity lays its clips in a sequence of their own, the input of
+// a gain effect that fills the track: readers take the effect's level as the track's volume.
+ToolkitObject BeginTrackVolume(COMFExportState& st, ToolkitSimpleTrack* track, float volume) {
+  if (volume == 1.0f || !track) return nullptr;
+  ToolkitObject inner = nullptr;
+  if (omfsObjectCreate(st.file, "SEQU", &inner) != OM_ERR_NONE || !inner) return nullptr;
+  if (omfiComponentPutKindAndLength(st.file, inner, track->datakind, 0) != OM_ERR_NONE) {
+    omfsObjectErase(st.file, inner);
+    return nullptr;
+  }
+  ToolkitObject outer = track->sequence;
+  track->sequence = inner;
+  return outer;
+}
+
+void EndTrackVolume(COMFExportState& st, ToolkitSimpleTrack* track, ToolkitObject outer, float volume) {
+  if (!outer) return;
+  ToolkitObject inner = track->sequence;
+  track->sequence = outer;
+  ToolkitFile* file = st.file;
+  omfLength_t length = 0;
+  omfiComponentReadLength(file, inner, &length);
+  ToolkitObject rational = nullptr;
+  omfErr_t status = OM_ERR_NONE;
+  omfiDatakindFindByName(file, "omfi:data:Rational", &rational, &status);
+  const Rational level{static_cast<std::int32_t>(volume * static_cast<float>(kKvUnityDenominator)), kKvUnityDenominator};
+  ToolkitObject constLevel = nullptr;
+  omfiConstValueCreate(file, rational, length, 8, &level, &constLevel);
+  ToolkitObject definition = nullptr;
+  omfErr_t err = OM_ERR_NONE;
+  omfiEffectDefFindByID(file, g_strMonoAudioGain.c_str(), &definition, &err);
+  if (!definition && err == OM_ERR_NONE)
+    omfiEffectDefCreate(file, g_strMonoAudioGain.c_str(), "Mono Audio Gain",
+                        "Changes the volume of a mono audio stream using a multiplier", -1, &definition);
+  ToolkitObject effect = nullptr;
+  omfiEffectCreate(file, track->datakind, length, definition, &effect);
+  // The level comes first: readers stop at the input when they walk it.
+  omfErr_t code = effect ? omfiEffectAddArgSlot(file, effect, 1, constLevel) : OM_ERR_NULLOBJECT;
+  if (code == OM_ERR_NONE) code = omfiEffectAddArgSlot(file, effect, -1, inner);
+  if (code == OM_ERR_NONE) omfsPutArgIDProp(file, effect, OMFI_EFFE_BypassOverride, -1);
+  if (code == OM_ERR_NONE) code = omfiSequenceAddComponent(file, outer, effect);
+  if (code != OM_ERR_NONE) {
+    // The clips still play, at unity.
+    LogToolkitFailure(st, "track volume", code);
+    omfiSequenceAddComponent(file, outer, inner);
+  }
+}
+
 ToolkitSimpleTrack* OpenAudioTrack(COMFExportState& st, const std::string& name) {
   ToolkitSimpleTrack* track = nullptr;
   omfErr_t code = omfiTrackHandleOpenAudio(st.file, st.compMob, static_cast<std::uint32_t>(st.nextTrackID),
@@ -138,17 +203,18 @@ ToolkitSimpleTrack* OpenAudioTrack(COMFExportState& st, const std::string& name)
 
 void OverlapPlacement(COMFExportState& st, const CKvOmfTrack& source) {
   const eventRecord& r = *st.record;
-  if (!st.overlap) st.overlap = OpenAudioTrack(st, std::string(source.szTrackName) + "_Overlap");
+  if (!st.overlap) {
+    st.overlap = OpenAudioTrack(st, std::string(source.szTrackName) + "_Overlap");
+    st.overlapOuterSequence = BeginTrackVolume(st, st.overlap, source.fVolume);
+  }
   ToolkitObject filler = nullptr;
   omfiFillerCreate(st.file, st.overlap->datakind, st.overlapPendingFade - st.overlapPosition + st.cutIn, &filler);
   if (st.overlapPendingFade != 0) AddDissolve(st, st.overlap, st.overlapPendingFade);
   Append(st, st.overlap, filler);
   st.overlapPosition = st.cutIn;
   if (!SourceFromMediaMap(st)) st.Fail(OM_ERR_MOB_NOT_FOUND);
-  st.overlapPendingFade = static_cast<std::uint32_t>(r.nRampDownLength) > st.halfEditUnit
-                              ? static_cast<std::uint32_t>(r.nRampDownLength)
-                              : 0;
-  if (static_cast<std::uint32_t>(r.nRampUpLength) > st.halfEditUnit) {
+  st.overlapPendingFade = WritesFade(r.nRampDownLength) ? static_cast<std::uint32_t>(r.nRampDownLength) : 0;
+  if (WritesFade(r.nRampUpLength)) {
     if (HandleGainWithRampUp(st.owner, st.overlap) != OM_ERR_NONE) throw WriterClosingExit{false};
   } else {
     st.owner->AddClip(st.overlap);
@@ -173,6 +239,7 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
   st.trackPosition = st.trackStart;
   st.pendingFade = 0;
   st.overlap = nullptr;
+  st.overlapOuterSequence = nullptr;
   st.overlapPosition = st.trackStart;
   st.overlapPendingFade = 0;
   st.lastComponent = nullptr;
@@ -197,6 +264,8 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
                                      : static_cast<std::uint32_t>(trackID - 1);
     omfiTrackPutPhysicalNumber(st.file, mobTrack, number);
   }
+  ToolkitObject outerSequence = BeginTrackVolume(st, st.track, source.fVolume);
+  ToolkitObject trackClip = nullptr;  // the last clip laid on this track, not on its overlap track
 
   for (auto* e = source.eventList.head; e; e = e->next) {
     if (!e->item) continue;
@@ -222,6 +291,8 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
         continue;
       }
     }
+    const bool crossFade = st.start < st.trackPosition;
+    if (!crossFade && st.pendingFade != 0 && st.cutIn <= st.trackPosition) KeepFadeOutOnClip(st, trackClip);
     if (st.cutIn > st.trackPosition) {
       st.owner->AddGapFiller(st.cutIn - st.trackPosition + st.pendingFade);
       st.trackPosition = st.cutIn;
@@ -239,11 +310,11 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
     if (omfiMobDescribe(st.file, master, &ignored, sizeof name, name) != OM_ERR_NONE) name[0] = '\0';
     if (std::strcmp(name, r.szClipName) != 0) OwnMasterMob(st, master);
     LengthCheck(st, source.szTrackName, fps);
-    st.pendingFade =
-        static_cast<std::uint32_t>(r.nRampDownLength) > st.halfEditUnit ? static_cast<std::uint32_t>(r.nRampDownLength) : 0;
-    omfErr_t built = static_cast<std::uint32_t>(r.nRampUpLength) > st.halfEditUnit ? HandleGainWithRampUp(st.owner, st.track)
-                                                                                    : st.owner->AddClip(st.track);
+    st.pendingFade = WritesFade(r.nRampDownLength) ? static_cast<std::uint32_t>(r.nRampDownLength) : 0;
+    omfErr_t built =
+        WritesFade(r.nRampUpLength) ? HandleGainWithRampUp(st.owner, st.track) : st.owner->AddClip(st.track);
     if (built != OM_ERR_NONE && !st.owner->IsAborted()) NoteLostClips(st, source.szTrackName);
+    trackClip = st.lastComponent;
     st.trackPosition += static_cast<std::uint32_t>(st.length - st.fadeInUsed);
   }
 
@@ -252,11 +323,13 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
     if (st.trackPosition > end) st.trackPosition = end;
     st.owner->AddGapFiller(end - st.trackPosition + st.pendingFade);
   }
+  EndTrackVolume(st, st.track, outerSequence, source.fVolume);
   omfErr_t closed = omfiTrackHandleClose(st.track);
   st.track = nullptr;
   if (closed != OM_ERR_NONE) LogToolkitFailure(st, "omfiTrackHandleClose", closed);
   if (st.overlap) {
     PadToEnd(st, st.overlap, st.overlapPosition, st.overlapPendingFade);
+    EndTrackVolume(st, st.overlap, st.overlapOuterSequence, source.fVolume);
     closed = omfiTrackHandleClose(st.overlap);
     st.overlap = nullptr;
     if (closed != OM_ERR_NONE) LogToolkitFailure(st, "omfiTrackHandleClose", closed);
@@ -411,7 +484,7 @@ omfErr_t HandleGainWithRampUp(COMFFormat* format, ToolkitSimpleTrack* track) {
         char line[160];
         st.Log("omfiSourceClipNew Failed in HandleGainWithRampUp\n", 0);
         st.Log(omfsErrorText(code), 0);
-        const std::string pathLine = std::string("    ") + r.szFullPath + "\n";
+        const std::string pathLine = std::string("    ") + r.szFullPath.c_str() + "\n";
         st.Log(pathLine.c_str(), 0);
         st.Log("The Reel name is:  \"\"\n", 0);
         std::snprintf(line, sizeof line, "The ClipID is where this error occurred is %d \n", static_cast<int>(r.nClipID));

@@ -82,6 +82,7 @@ void COMFFormatPrivate::Clear() {
   m_recordsByName.clear();
   m_recordsByMobID.clear();
   m_recordsBySourceKey.clear();
+  m_convertedMedia.clear();
   for (COMFMediaObject* object : m_mediaObjects) delete object;
   m_mediaObjects.clear();
 }

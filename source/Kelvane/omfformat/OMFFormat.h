@@ -91,6 +91,10 @@ class COMFFormatPrivate : public IKvOmfTrackList {
   MediaRecordMap m_recordsByName;
   MediaRecordMap m_recordsByMobID;
   MediaRecordMap m_recordsBySourceKey;
+  // The media converted in this import, by file mob ID text: each is read and written once,
+  // however many channels play it.
+  std::map<std::string, std::string> m_convertedMedia;
+  bool m_bMediaWriteFailed = false;  // a converted file could not be created or written
   std::vector<COMFMediaObject*> m_mediaObjects;  // owned
   ToolkitObject m_hCompositionMob = nullptr;
   RationalU32 m_sampleRate{0, 1};
@@ -149,6 +153,7 @@ class COMFFormat : public IMediaFormat {
   std::int32_t m_nSd2MediaCount = 0;
   std::int32_t m_nWaveMediaCount = 0;
   std::int32_t m_nStereoClipCount = 0;
+  bool m_bMediaWriteFailed = false;  // the last import could not write converted audio
   char m_szCompanyName[512] = {};
   char m_szProductName[512] = {};
   ProductVersion m_productVersion{};
@@ -156,7 +161,8 @@ class COMFFormat : public IMediaFormat {
 
 // --- helpers shared by the readers
 
-// Exchanges the bytes of every whole 16-bit or 24-bit sample in place; other depths stay.
+// Reverses the bytes of every whole sample of 9 to 32 bits in place (little- to big-endian and
+// back); 8-bit samples and a partial sample at the end stay.
 void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t bitsPerSample);
 // 30, 25 or 24 for the rounded-up rate when it is one of these, else 0.
 std::int32_t EditRateToTimecodeFps(Rational rate);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,12 +90,10 @@ std::string MakeSourceKey(const void* handle, std::uint32_t track) {
 }
 
 void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t bitsPerSample) {
-  if (!buffer) return;
-  if (bitsPerSample == 16) {
-    for (std::uint32_t i = 0; i + 1 < byteCount; i += 2) std::swap(buffer[i], buffer[i + 1]);
-  } else if (bitsPerSample == 24) {
-    for (std::uint32_t i = 0; i + 2 < byteCount; i += 3) std::swap(buffer[i], buffer[i + 2]);
-  }
+  if (!buffer || bitsPerSample <= 8 || bitsPerSample > 32) return;
+  // Depths that are no whole number of bytes (12, 20 bits) fill the bytes of the next whole one.
+  const std::uint32_t width = (static_cast<std::uint32_t>(bitsPerSample) + 7u) / 8u;
+  for (std::uint32_t i = 0; i + width <= byteCount; i += width) std::reverse(buffer + i, buffer + i + width);
 }
 
 std::int32_t EditRateToTimecodeFps(Rational rate) {

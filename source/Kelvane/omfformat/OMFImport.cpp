@@ -175,6 +175,7 @@ bool COMFFormat::Import(const char* path, const char* assetFolder, IMediaFormat*
   m_timecode = timecode;
   state.m_timecode = timecode;
   state.m_sampleRate = {0, 1};
+  state.m_bMediaWriteFailed = false;
   state.m_strAssetFolder = assetFolder ? assetFolder : "";
   state.m_pOwner = this;
 
@@ -182,6 +183,7 @@ bool COMFFormat::Import(const char* path, const char* assetFolder, IMediaFormat*
     LogPrintf(1, 0, "%s", "ImportMedia: no media found or aborted");
     if (m_pProgress) m_pProgress->AddToWarning("ImportMedia: no media found or aborted", 3502, 0);
   }
+  m_bMediaWriteFailed = state.m_bMediaWriteFailed;
   if (state.m_sampleRate.numerator == 0) state.m_sampleRate = m_editRate;
   m_sampleRate = state.m_sampleRate;
 

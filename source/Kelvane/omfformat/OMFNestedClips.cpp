@@ -5,7 +5,10 @@
 
 #include "Kelvane/omfformat/OMFSourceClip.h"
 #include "Kelvane/omfformat/OMFTrackWalk.h"
+#include "Kelvane/omfmedia/MediaObjects.h"
+#include "Kelvane/omfmedia/MediaNames.h"
 #include "common/Log.h"
+#include "omfi/OMMedia.h"
 
 namespace {
 
@@ -32,7 +35,10 @@ class Expansion {
   std::int64_t Up(std::int64_t v) const { return ConvertToSamples(v, m_track.editRate, m_track.format().m_sampleRate); }
   // The sequence's next sound source clip; false at its end (or for a component of another kind).
   bool NextInner(InnerClip* inner, bool* ended);
-  void SetMediaFields(eventRecord& r, ToolkitObject mob);
+  void SetMediaFields(eventRecord& r, const InnerClip& inner);
+  COMFMediaChannel* ChannelOf(const InnerClip& inner) const;
+  // The path the mob's locators name (the Unix one over a short DOS name), or empty.
+  std::string LocatorPath(ToolkitObject mob);
   void TakeControlPoints(eventRecord& r, std::int64_t n, bool first);
   void LogSegment(std::int32_t containerID, const eventRecord& r);
 
@@ -135,18 +141,67 @@ bool Expansion::Test() {
   }
 }
 
-void Expansion::SetMediaFields(eventRecord& r, ToolkitObject mob) {
+COMFMediaChannel* Expansion::ChannelOf(const InnerClip& inner) const {
+  COMFFormatPrivate& format = m_track.format();
+  auto byKey = format.m_recordsBySourceKey.find(MakeSourceKey(inner.mob, inner.ref.sourceTrackID));
+  if (byKey != format.m_recordsBySourceKey.end() && byKey->second.m_pChannel) return byKey->second.m_pChannel;
+  auto byID = format.m_recordsByMobID.find(MobIDText(inner.ref.sourceID));
+  return byID != format.m_recordsByMobID.end() ? byID->second.m_pChannel : nullptr;
+}
+
+std::string Expansion::LocatorPath(ToolkitObject mob) {
+  // A clip may play a master mob: its locators are those of the file mob behind it.
+  omfErr_t err = OM_ERR_NONE;
+  if (!omfiMobIsSource(m_file, mob, &err)) {
+    ToolkitObject fileMob = nullptr;
+    std::uint32_t track = 0;
+    if (omfmMobFollowChain(m_file, mob, 1, kSearchByMobKind, nullptr, &fileMob, &track) != OM_ERR_NONE) return {};
+    mob = fileMob;
+  }
+  ToolkitObject descriptor = nullptr;
+  if (omfErr_t code = omfmMobReadDescriptor(m_file, mob, &descriptor); code != OM_ERR_NONE) RaiseOmfError(code);
+  ScopedIterator iter(m_file);
+  std::int32_t count = 0;
+  omfmMobCountLocators(m_file, mob, &count);
+  std::vector<Locator> locators;
+  for (std::int32_t i = 0; i < count && i < 3; ++i) {
+    ToolkitObject locator = nullptr;
+    omfErr_t code = omfmMobWalkLocators(iter.get(), mob, &locator);
+    if (code == OM_ERR_NO_MORE_OBJECTS) break;
+    if (code != OM_ERR_NONE) RaiseOmfError(code);
+    Locator l;
+    char path[4096] = {};
+    if ((code = omfmLocatorDescribe(m_file, locator, l.kind, sizeof path, path)) != OM_ERR_NONE) RaiseOmfError(code);
+    l.path = path;
+    locators.push_back(l);
+  }
+  return ChooseWaveLocatorPath(locators);
+}
+
+void Expansion::SetMediaFields(eventRecord& r, const InnerClip& inner) {
   UID id{};
-  std::string name = ReadMobName(m_file, mob, &id);
-  // The toolkit gives no access to a mob's descriptor and locators here: the media fields that
-  // come from locators stay empty.
-  const std::string fileName;
+  const std::string name = ReadMobName(m_file, inner.mob, &id);
+  std::string mediaKey = MobIDText(id);
+  std::string locator, fullPath;
+  // The inner clip plays media the media engine has loaded: its events name that media, as the
+  // clips of the top-level tracks do.
+  COMFMediaChannel* channel = ChannelOf(inner);
+  if (channel && channel->m_pDestChannel) {
+    mediaKey = channel->m_pDestChannel->GetMobIDString();
+    fullPath = channel->m_strMediaFile;
+    locator = channel->m_strLocatorPath.empty() ? fullPath : channel->m_strLocatorPath;
+  } else {
+    locator = LocatorPath(inner.mob);
+  }
+  char fileName[256] = {};
+  GetFileNameFromPath(locator.empty() ? fullPath.c_str() : locator.c_str(), fileName, sizeof fileName);
+  if (fullPath.empty()) fullPath = fileName;
   LogPrintf(1, 0, "%s", (m_track.format().m_strAssetFolder + fileName).c_str());
-  CopyRecordText(r.szMediaLocator, "", "szMediaLocator");
+  CopyRecordText(r.szMediaLocator, locator.c_str(), "szMediaLocator");
   CopyRecordText(r.szClipName, name.c_str(), "szClipName");
-  CopyRecordText(r.szChannelFileName, fileName.c_str(), "szChannelFileName");
-  CopyRecordText(r.szFullPath, fileName.c_str(), "szFullPath");
-  CopyRecordText(r.szMediaFileName, MobIDText(id).c_str(), "szMediaFileName");
+  CopyRecordText(r.szChannelFileName, fileName, "szChannelFileName");
+  CopyRecordText(r.szFullPath, fullPath.c_str(), "szFullPath");
+  CopyRecordText(r.szMediaFileName, mediaKey.c_str(), "szMediaFileName");
 }
 
 void Expansion::TakeControlPoints(eventRecord& r, std::int64_t n, bool first) {
@@ -207,17 +262,16 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
   const std::int64_t s = m_ref.startTime;
   std::int64_t covered = 0;
   std::int64_t end = 0;
-  ToolkitObject firstMob = nullptr;
+  const InnerClip* firstInner = &m_first;
+  InnerClip second;
   if (s < m_first.length) {
     const std::int64_t seg = std::min(WrapSub(m_first.length, s), m_length);
     covered = seg;
     r.nLength = static_cast<std::int32_t>(WrapSub(Up(seg), r.nRampUpLength));
     end = WrapAdd(static_cast<std::int64_t>(r.nEditPoint) - r.nRampUpLength, Up(seg));
-    firstMob = m_first.mob;
     TakeControlPoints(r, Up(seg), true);
     r.nDatasetOffset = static_cast<std::int32_t>(WrapAdd(Up(s), r.nRampUpLength));
   } else {
-    InnerClip second;
     bool ended = false;
     bool found = false;
     while (!found && !ended) found = NextInner(&second, &ended);
@@ -230,10 +284,10 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
     r.nLength = static_cast<std::int32_t>(Up(seg));
     end = WrapAdd(Up(seg), r.nEditPoint);
     r.nDatasetOffset = static_cast<std::int32_t>(Up(WrapSub(s, m_first.length)));
-    firstMob = second.mob;
+    firstInner = &second;
   }
-  SetMediaFields(r, firstMob);
-  const std::int32_t firstID = omfsObjectGetContainerID(m_file, firstMob);
+  SetMediaFields(r, *firstInner);
+  const std::int32_t firstID = omfsObjectGetContainerID(m_file, firstInner->mob);
   LogSegment(firstID, r);
   const eventRecord* templ = &r;
   if (neutral) {
@@ -268,7 +322,7 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
     er.nLength = static_cast<std::int32_t>(Up(take));
     er.nEditPoint = static_cast<std::int32_t>(end);
     end = WrapAdd(end, er.nLength);
-    SetMediaFields(er, inner.mob);
+    SetMediaFields(er, inner);
     TakeControlPoints(er, Up(take), false);
     LogSegment(omfsObjectGetContainerID(m_file, inner.clip), er);
     if (neutral)
@@ -277,7 +331,10 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
       delete e;
     ++later;
   }
-  return later > 0 ? NestedOutcome::kExpanded : NestedOutcome::kFirstSegmentOnly;
+  // A first segment that covers the whole outer clip has made its event: the clip makes none of
+  // its own on top of it.
+  if (later > 0 || covered >= m_length) return NestedOutcome::kExpanded;
+  return NestedOutcome::kFirstSegmentOnly;
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   const CMList<varyValues>& GetGainPoints() override { return m_gainList; }
   const CMList<varyValues>& GetPanPoints() override { return m_panList; }
   std::string GetLocatorText() override { return m_pChannel ? m_pChannel->m_strLocatorPath : std::string(); }
+  float GetLevel() override { return m_fLevel; }
+  // A clip that refers to a master mob of its own, beside the one whose media it plays, is named
+  // after it; every other clip keeps the name of its media.
+  std::string GetClipName() override {
+    return m_pChannel && m_hClipMasterMob && m_hClipMasterMob != m_pChannel->m_hMasterMob ? m_strClipName : std::string();
+  }
 
   SourceRef m_sourceRef{};
   ToolkitObject m_hSourceMob = nullptr;
@@ -51,6 +57,9 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   COMFCpnt* m_pInputCpnt[kMaxInputs] = {};  // owned
   std::int64_t m_nSourceStart = -1;
   std::uint64_t m_nReference = 0;
+  float m_fLevel = 1.0f;
+  ToolkitObject m_hClipMasterMob = nullptr;  // the master mob the clip refers to directly
+  std::string m_strClipName;                 // and its name  // the constant level of the clip's gain effect, beside any envelope
 
  private:
   void ReleaseInputs();

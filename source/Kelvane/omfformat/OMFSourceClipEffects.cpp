@@ -62,7 +62,6 @@ void COMFSourceClip::ReadVaryingValue(ToolkitObject value, CMList<varyValues>& l
   std::int32_t count = 0;
   omfiVaryValueCountPoints(file, value, &count);
   const RationalU32 sampleRate = m_pTrack->format().m_sampleRate;
-  COMFCpnt* previous = m_pTrack->previous;
   bool first = true;
   for (std::int32_t i = 0; i < count; ++i) {
     ToolkitObject point = nullptr;
@@ -84,21 +83,20 @@ void COMFSourceClip::ReadVaryingValue(ToolkitObject value, CMList<varyValues>& l
     std::int32_t numerator = Load32(buffer, big);
     std::int32_t denominator = bytesRead >= 8 ? Load32(buffer + 4, big) : 1;
     if (!RationalLevel(numerator, denominator, &level)) continue;
-    if (first) {
-      start = level;
-      list.AddTail(varyValues{0, level});
-      first = false;
-    }
-    end = level;
     std::int64_t position = 0;
     if (gainTime ? time.denominator > 0 : time.denominator != 0)
       position = static_cast<std::int64_t>(static_cast<__int128>(time.numerator) * valueLength / time.denominator);
-    std::int64_t samples =
+    // Control-point times run from the start of the effect, which is the start of the clip
+    // (under its fade-in too): the points keep those places.
+    const std::int64_t samples =
         EditUnitsToSamplesCeiling(static_cast<std::int32_t>(position), m_pTrack->editRate, sampleRate);
-    if (previous) {
-      const std::int64_t half = previous->m_nFadeInLength / 2;
-      if (samples > half) samples -= half;
+    if (first) {
+      start = level;
+      // The curve starts at the first level; a first point at the start says so already.
+      if (samples != 0) list.AddTail(varyValues{0, level});
+      first = false;
     }
+    end = level;
     list.AddTail(varyValues{static_cast<std::int32_t>(samples), level});
   }
 }
@@ -116,7 +114,10 @@ void COMFSourceClip::ReadGainArguments(ToolkitObject effect, ToolkitIterator* sl
       if (IsOfClass(file, value, "VVAL")) ReadVaryingValue(value, m_gainList, m_fStartGain, m_fEndGain, true);
     } else if (argID == 1) {
       if (IsOfClass(file, value, "CVAL")) {
-        if (ReadConstantValue(value, m_fStartGain, m_fEndGain)) m_hLevel = value;
+        if (ReadConstantValue(value, m_fStartGain, m_fEndGain)) {
+          m_hLevel = value;
+          m_fLevel = m_fStartGain;
+        }
       } else if (IsOfClass(file, value, "VVAL")) {
         ReadVaryingValue(value, m_gainList, m_fStartGain, m_fEndGain, false);
       }

@@ -106,6 +106,9 @@ std::int64_t COMFSourceClip::Read(std::int64_t position, COMFCpnt* previous) {
   m_nSourceStart = -1;
   m_nFadeOutLength = 0;
   m_bStereo = 0;
+  m_fLevel = 1.0f;
+  m_strClipName.clear();
+  m_hClipMasterMob = nullptr;
   if (m_fStartGain > 1.0f) m_fStartGain = m_fEndGain = 1.0f;
   m_pszKind = "SourceClip";
   if (IsOfClass(m_hFile, m_hObject, "NEST")) return ReadNest();
@@ -244,6 +247,8 @@ std::int64_t COMFSourceClip::ReadNest() {
       omfErr_t err = OM_ERR_NONE;
       m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
       std::string name = ReadMobName(file, m_hSourceMob);
+      m_hClipMasterMob = omfiMobIsMaster(file, m_hSourceMob, &err) ? m_hSourceMob : nullptr;
+      m_strClipName = m_hClipMasterMob ? name : std::string();
       const std::int32_t n = TrackCount(file, m_hSourceMob);
       bool nameFromDescent = false;
       if (omfiMobIsComposition(file, m_hSourceMob, &err)) {

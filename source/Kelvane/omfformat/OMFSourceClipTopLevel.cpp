@@ -228,6 +228,8 @@ std::int64_t COMFSourceClip::ReadTopLevelClip() {
   m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
 
   std::string name = ReadMobName(file, m_hSourceMob);
+  m_hClipMasterMob = omfiMobIsMaster(file, m_hSourceMob, &err) ? m_hSourceMob : nullptr;
+  m_strClipName = m_hClipMasterMob ? name : std::string();
   std::int32_t trackCount = 0;
   omfiMobCountTracks(file, m_hSourceMob, &trackCount);
   bool found = false;

@@ -106,6 +106,9 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
   }
 
   const std::string folder = m_pPrivate->m_strAssetFolder;
+  SourceRef clipRef{};
+  if (isSequence)
+    if (ToolkitObject first = media::FirstSoundClip(file, segment)) omfiSourceClipReadRef(file, first, &clipRef);
   COMFMediaChannel* last = nullptr;
   for (;;) {
     media::CheckFlagOff checkOff(file);
@@ -192,6 +195,10 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
     channel->m_nTrackID = m_nTrackID;
     channel->m_nChannelNumber = m_nChannels;
     channel->m_bSkipConversion = 0;
+    if (isSequence) {
+      channel->m_hClipMob = sourceMob;
+      channel->m_nClipTrackID = clipRef.sourceTrackID;
+    }
     bool appendNow = true;
     try {
       if (!m_hMedia) {
@@ -240,7 +247,11 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
         // Nothing to hear behind this track: the channel is dropped, not kept half-made.
         return last;
       }
-      if (!channel->m_hMedia) channel->m_hMedia = m_hMedia;
+      if (channel->m_hClipMob) {
+        channel->OpenMedia();
+      } else if (!channel->m_hMedia) {
+        channel->m_hMedia = m_hMedia;
+      }
       channel->Import();
     } catch (int code) {
       Rational rate{0, 1};
@@ -271,6 +282,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
     if (omfiSequenceWalkComponents(sequenceIter->get(), segment, &none, &position, &cpnt) != OM_ERR_NONE) break;
     if (!IsOfClass(file, cpnt, "SCLP")) break;
     Check(omfiSourceClipFollowRef(file, cpnt, &sourceMob));
+    omfiSourceClipReadRef(file, cpnt, &clipRef);
   }
   return last;
 }

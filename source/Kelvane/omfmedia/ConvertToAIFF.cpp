@@ -1,5 +1,7 @@
 // Embedded OMF audio becomes "<mob ID>.aif" in the asset folder: the destination channel learns
 // what the audio is, and the samples are copied into a new AIFC file.
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,13 @@ namespace {
 
 constexpr std::uint32_t kBufferBytes = 8192;
 
+// The whole-number rate of a described rate; 440559/10 (44100 x 1000/1001) is 44056.
+std::uint32_t WholeRate(const Rational& rate) {
+  if (rate.numerator == 440559) return 44056;
+  if (rate.denominator <= 0) return static_cast<std::uint32_t>(rate.numerator);
+  return static_cast<std::uint32_t>(rate.numerator / rate.denominator);
+}
+
 // The working description from the channel's own track when its stream did not say.
 void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
   ToolkitFile* file = c.m_hFile;
@@ -25,8 +34,8 @@ void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
     if (omfiMobWalkTracks(iter.get(), c.m_hMasterMob, &criteria, &track) == OM_ERR_NONE) c.m_hTrack = track;
   }
   if (!c.m_hTrack) return;
-  ToolkitObject mob = nullptr;
-  if (!ResolveSourceClip(file, c.m_hTrack, &mob)) LogPrintf(1, 0, "%s", "Media Source missing");
+  ToolkitObject mob = c.m_hClipMob;
+  if (!mob && !ResolveSourceClip(file, c.m_hTrack, &mob)) LogPrintf(1, 0, "%s", "Media Source missing");
   Rational editRate{0, 1};
   ToolkitObject segment = nullptr;
   if (omfiTrackReadSegment(file, c.m_hTrack, &editRate, &segment) == OM_ERR_NONE) {
@@ -42,7 +51,7 @@ void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
   if (MediaAccess().MobReadDescriptor(file, mob, &descriptor) != OM_ERR_NONE || !descriptor) return;
   const media::DescriptorFacts d = media::ReadDescriptorFacts(file, descriptor);
   work.nSamples = d.length;
-  if (d.haveRate) work.nSampleRate = static_cast<std::uint32_t>(d.sampleRate.numerator);
+  if (d.haveRate) work.nSampleRate = WholeRate(d.sampleRate);
   if (d.channels) work.nChannels = d.channels;
   if (d.bitsPerSample) {
     work.nBitsPerSample = static_cast<std::uint16_t>(d.bitsPerSample);
@@ -51,43 +60,71 @@ void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
   }
 }
 
+// The working description from the channel's open stream, which knows its depth and channels
+// better than the descriptor or the file mob's track count.
+void DescribeFromStream(COMFMediaChannel& c, mediaMetrics& work) {
+  IMediaAccess& access = MediaAccess();
+  ToolkitMedia* stream = c.Media();
+  Rational rate{0, 1};
+  std::int16_t channels = 0;
+  access.MediaDescribeAudio(stream, &rate, &c.m_nBitsPerSample, &channels);
+  std::int64_t samples = 0;
+  access.MediaCountSamples(stream, &samples);
+  work.nSampleRate = WholeRate(rate);
+  work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
+  work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
+  work.nSamples = static_cast<std::uint32_t>(samples);
+  if (channels > 0) work.nChannels = static_cast<std::uint32_t>(channels);
+  c.SetMetrics(&work);
+  c.m_pDestChannel->SetMetrics(&work);
+}
+
 // A channel whose stream was not opened while it was made (a WAVE descriptor without locator
-// describes embedded media too) opens it by track now, when its audio is to be converted.
+// describes embedded media too) opens it now, when its audio is to be converted: the stream of
+// its clip's own mob, or of its track.
 void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::string& folder) {
   if (!c.m_pDestChannel || c.m_pDestChannel->GetFlag() != 1 || folder.size() <= 2) return;
   IMediaAccess& access = MediaAccess();
+  ToolkitMedia* opened = nullptr;
   std::int16_t count = 0;
-  access.MobCountChannels(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, media::SoundKind(c.m_hFile), &count);
-  if (count == 1 && access.MobCountLocators(c.m_hFile, c.m_hFileMob) == 0) {
-    ToolkitMedia* opened = nullptr;
-    access.MediaOpenForTrack(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, &opened);
+  if (c.m_hClipMob) {
+    access.MediaOpenForTrack(c.m_hFile, c.m_hClipMob, c.m_nClipTrackID, &opened);
     ++c.m_nOpenCount;
-    if (opened) {
-      c.m_hMedia = std::make_shared<SharedMedia>(opened);
-      Rational rate{0, 1};
-      std::int16_t channels = 0;
-      access.MediaDescribeAudio(opened, &rate, &c.m_nBitsPerSample, &channels);
-      std::int64_t samples = 0;
-      access.MediaCountSamples(opened, &samples);
-      work.nSampleRate = static_cast<std::uint32_t>(rate.numerator);
-      work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
-      work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
-      work.nSamples = static_cast<std::uint32_t>(samples);
-      // The stream knows its own channels better than the file mob's track count.
-      if (channels > 0) work.nChannels = static_cast<std::uint32_t>(channels);
-      c.SetMetrics(&work);
-      c.m_pDestChannel->SetMetrics(&work);
-      return;
+  } else {
+    access.MobCountChannels(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, media::SoundKind(c.m_hFile), &count);
+    if (count == 1 && access.MobCountLocators(c.m_hFile, c.m_hFileMob) == 0) {
+      access.MediaOpenForTrack(c.m_hFile, c.m_hMasterMob, c.m_nTrackID, &opened);
+      ++c.m_nOpenCount;
     }
   }
-  // Otherwise through the track's own clip, as the embedded import opens it; the description
-  // made so far stands.
+  if (opened) {
+    c.m_hMedia = std::make_shared<SharedMedia>(opened);
+    DescribeFromStream(c, work);
+    return;
+  }
+  if (c.m_hClipMob) return;
+  // Otherwise through the track's own clip, as the embedded import opens it.
   Rational editRate{0, 1};
   ToolkitObject segment = nullptr;
   media::Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
   if (!IsOfClass(c.m_hFile, segment, "SCLP") || count <= 0) return;
   c.m_nSubChannels = count;
   c.COMFMediaChannel::OpenMedia();
+  if (c.Media()) DescribeFromStream(c, work);
+}
+
+// The user learns which media is incomplete and by how much; the clips still play what is there.
+void WarnMissingSamples(CProgressDlg* progress, const std::string& media, std::uint32_t missing, std::uint32_t total) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%s: %u of %u samples missing", media.c_str(), static_cast<unsigned>(missing),
+                static_cast<unsigned>(total));
+  LogPrintf(1, 0, "%s", text);
+  if (progress) progress->AddToWarning(text, 0, 0);
+}
+
+// The import then ends with an error: the asset folder did not take the converted audio.
+void MarkWriteFailed(COMFMediaChannel& c) {
+  if (c.m_pMediaObject && c.m_pMediaObject->m_pPrivate) c.m_pMediaObject->m_pPrivate->m_bMediaWriteFailed = true;
 }
 
 void WarnCreateFailure(CProgressDlg* progress, const char* what, const std::string& path) {
@@ -182,11 +219,28 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   const std::string path = folder + m_pDestChannel->m_strMobIDText + ".aif";
   m_strMediaFile = path;
   if (progress) progress->SetCaptionText(GetSourceName().c_str(), 0);
+  std::map<std::string, std::string>* converted =
+      m_pMediaObject && m_pMediaObject->m_pPrivate ? &m_pMediaObject->m_pPrivate->m_convertedMedia : nullptr;
+  if (converted && converted->count(m_pDestChannel->m_strMobIDText)) {
+    CloseMedia();
+    return 0;
+  }
+  const std::string mediaName = m_pMediaObject ? m_pMediaObject->GetName() : GetName();
+  if (!Media()) {
+    // Nothing of it is in the file: no file is made, and an earlier one of that name stays.
+    WarnMissingSamples(progress, mediaName, work.nSamples, work.nSamples);
+    // Its clips still reach the host, as clips whose media is offline.
+    SetMetrics(&work);
+    if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = std::string();
+    return 0;
+  }
 
   if (m_nBitsPerSample == 0) m_nBitsPerSample = work.nBitsPerSample;
   const std::uint32_t channels = work.nChannels & 0xFFFFu;
   const std::uint32_t frameBytes = (m_nBitsPerSample + 7) / 8 * channels;
-  if (frameBytes == 0 || frameBytes > kBufferBytes) {
+  // The reads take frames of the channel's own description: a working copy that counts other
+  // channels would have them overrun the buffer.
+  if (frameBytes == 0 || frameBytes > kBufferBytes || frameBytes != ReadFrameBytes()) {
     LogPrintf(1, 0, "Media of %u bits and %u channels cannot be converted", static_cast<unsigned>(m_nBitsPerSample),
               static_cast<unsigned>(channels));
     WarnCreateFailure(progress, "CreateAIFFfile failed", path);
@@ -197,6 +251,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   header.nSamples = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{work.nSamples} * channels, 0xFFFFFFFFu));
   PendingAiff pending(path);
   if (!pending.Create(header)) {
+    MarkWriteFailed(*this);
     WarnCreateFailure(progress, "CreateAIFFfile failed", path);
     return Media() ? -1 : 0;
   }
@@ -209,6 +264,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   }
 
   const std::uint32_t fullRead = kBufferBytes / frameBytes;
+  const bool unsignedBytes = frameBytes == channels && Media() && MediaAccess().MediaIsWave(Media());
   std::uint32_t done = 0;
   try {
     while (done < total) {
@@ -216,8 +272,12 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
       const std::uint32_t got = ReadSamples(ask, buffer.data());
       if (got == 0) break;
       SwapSampleBytes(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
+      // WAVE keeps 8-bit samples unsigned, AIFF signed.
+      if (unsignedBytes)
+        for (std::uint32_t i = 0; i < got * frameBytes; ++i) buffer[i] ^= 0x80u;
       if (AifFailed(pending.writer().WriteSamples(got * channels, buffer.data(), done * channels))) {
         CloseMedia();
+        MarkWriteFailed(*this);
         WarnCreateFailure(progress, "WriteSamples failed", path);
         return -1;
       }
@@ -229,11 +289,22 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
     }
   } catch (int) {
   }
+  if (done == 0 && total > 0) {
+    // A stream that gives nothing at all replaces no earlier conversion with an empty file.
+    CloseMedia();
+    pending.Abandon();
+    WarnMissingSamples(progress, mediaName, total, total);
+    if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = std::string();
+    return 0;
+  }
   if (!pending.Finish(done * channels)) {
     CloseMedia();
+    MarkWriteFailed(*this);
     WarnCreateFailure(progress, "WriteSamples failed", path);
     return -1;
   }
   CloseMedia();
+  if (done < total) WarnMissingSamples(progress, mediaName, total - done, total);
+  if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = path;
   return 0;
 }

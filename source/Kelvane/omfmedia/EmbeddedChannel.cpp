@@ -36,7 +36,9 @@ void COMFMediaChannel::OpenMedia() {
   if (m_hMedia || m_nSubChannels == 0) return;
   IMediaAccess& access = MediaAccess();
   ToolkitMedia* opened = nullptr;
-  if (m_nSubChannels == 1) {
+  if (m_hClipMob) {
+    access.MediaOpenForTrack(m_hFile, m_hClipMob, m_nClipTrackID, &opened);
+  } else if (m_nSubChannels == 1) {
     access.MediaOpenForTrack(m_hFile, m_hMasterMob, m_nTrackID, &opened);
   } else if (m_nSubChannels > 1) {
     ToolkitObject resolved = nullptr;
@@ -55,10 +57,14 @@ void COMFMediaChannel::OpenMedia() {
   if (opened) m_hMedia = std::make_shared<SharedMedia>(opened);
 }
 
-std::uint32_t COMFMediaChannel::ReadSamples(std::uint32_t nSamples, void* pBuffer) {
-  // A count of frames: the stream hands out interleaved frames of all its channels.
+std::uint32_t COMFMediaChannel::ReadFrameBytes() const {
+  // The stream hands out interleaved frames of all its channels.
   const std::uint32_t channels = m_metrics.nChannels > 1 ? (m_metrics.nChannels & 0xFFFFu) : 1u;
-  const std::uint32_t frameBytes = (m_nBitsPerSample + 7u) / 8u * channels;
+  return (m_nBitsPerSample + 7u) / 8u * channels;
+}
+
+std::uint32_t COMFMediaChannel::ReadSamples(std::uint32_t nSamples, void* pBuffer) {
+  const std::uint32_t frameBytes = ReadFrameBytes();
   if (frameBytes == 0) return 0;
   const std::uint64_t wanted64 = std::uint64_t{nSamples} * frameBytes;
   if (wanted64 > 0xFFFFFFFFu) return 0;

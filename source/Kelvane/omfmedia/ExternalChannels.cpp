@@ -55,8 +55,12 @@ ExternalFacts CommonStart(COMFMediaChannel& c, bool isAiff) {
 
   ExternalFacts facts;
   facts.rate = editRate;
-  if (!IsOfClass(c.m_hFile, segment, "SCLP")) return facts;
-  if (omfiSourceClipFollowRef(c.m_hFile, segment, &c.m_hSourceMob) != OM_ERR_NONE) return facts;
+  if (c.m_hClipMob) {
+    c.m_hSourceMob = c.m_hClipMob;
+  } else {
+    if (!IsOfClass(c.m_hFile, segment, "SCLP")) return facts;
+    if (omfiSourceClipFollowRef(c.m_hFile, segment, &c.m_hSourceMob) != OM_ERR_NONE) return facts;
+  }
   omfErr_t err = OM_ERR_NONE;
   if (!omfiMobIsFile(c.m_hFile, c.m_hSourceMob, &err)) return facts;
   facts.described = true;
@@ -80,9 +84,11 @@ void LogExternal(COMFMediaChannel& c, double rate, bool withSubChannels) {
   if (withSubChannels) LogPrintf(1, 0, "   %d sub-channels   ", static_cast<int>(c.m_nSubChannels));
 }
 
-// Integer rate of a rational; a zero denominator gives 0.
+// Integer rate of a rational; a zero denominator gives 0. 440559/10 is 44056, as embedded media
+// of that rate is taken, so that the session's rate vote counts it.
 std::uint32_t WholeRate(Rational rate) {
   if (rate.denominator == 0) return 0;
+  if (rate.numerator == 440559) return 44056;
   return static_cast<std::uint32_t>(rate.numerator / rate.denominator);
 }
 

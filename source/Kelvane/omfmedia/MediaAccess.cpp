@@ -99,6 +99,11 @@ omfErr_t IMediaAccess::MobReadDescriptor(ToolkitFile* file, ToolkitObject mob, T
   return omfsGetObjRefProp(file, mob, Is1x(file) ? OMFI_MOBJ_PhysicalMedia : OMFI_SMOB_MediaDescription, descriptor);
 }
 
+bool IMediaAccess::MediaIsWave(ToolkitMedia* media) {
+  char codec[5] = {};
+  return omfmMediaGetCodecID(media, codec) == OM_ERR_NONE && std::strcmp(codec, "WAVE") == 0;
+}
+
 std::int32_t IMediaAccess::MobCountLocators(ToolkitFile* file, ToolkitObject mob) {
   ToolkitObject descriptor = nullptr;
   if (MobReadDescriptor(file, mob, &descriptor) != OM_ERR_NONE || !descriptor) return 0;

@@ -32,6 +32,9 @@ class IMediaAccess {
                                      std::uint32_t* bytesRead) = 0;
   virtual omfErr_t MediaHandleClose(ToolkitMedia* media) = 0;
 
+  // Whether the stream's samples are stored as WAVE stores them (8-bit samples unsigned).
+  virtual bool MediaIsWave(ToolkitMedia* media);
+
   // The source mob's media descriptor (2.x MediaDescription, 1.x PhysicalMedia).
   virtual omfErr_t MobReadDescriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descriptor);
   virtual std::int32_t MobCountLocators(ToolkitFile* file, ToolkitObject mob);

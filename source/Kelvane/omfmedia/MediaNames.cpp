@@ -26,8 +26,9 @@ char* GetFileNameFromPath(const char* pszPath, char* pszFilename, std::size_t si
   pszFilename[0] = '\0';
   if (!pszPath) return pszFilename;
   const char* start = pszPath;
+  // Macintosh locators separate folders, and the volume, with ':'.
   for (const char* p = pszPath; *p; ++p)
-    if (*p == '\\' || *p == '/') start = p + 1;
+    if (*p == '\\' || *p == '/' || *p == ':') start = p + 1;
   if (CopyBounded(start, pszFilename, size)) LogPrintf(1, 0, "File name cut to %u bytes", static_cast<unsigned>(size - 1));
   return pszFilename;
 }

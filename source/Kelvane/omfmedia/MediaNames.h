@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-// The last component of a path (after the last '\' or '/'), cut to fit `size` bytes with its
-// terminator; returns `out`.
+// The last component of a path (after the last '\', '/' or Macintosh ':'), cut to fit `size` bytes
+// with its terminator; returns `out`.
 char* GetFileNameFromPath(const char* pszPath, char* pszFilename, std::size_t size);
 // The '.' that begins a known audio extension at the end of `name`, or null.
 char* FindKnownAudioExtension(char* name);

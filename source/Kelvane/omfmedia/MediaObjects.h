@@ -34,6 +34,8 @@ class COMFMediaChannel : public IMediaChannel {
   void OpenMedia() override;
   // Frames of interleaved samples; a closed or missing stream gives 0.
   std::uint32_t ReadSamples(std::uint32_t nSamples, void* pBuffer) override;
+  // Bytes of each frame that ReadSamples counts: the channel's own depth and channel count.
+  std::uint32_t ReadFrameBytes() const;
   void CloseMedia() override;
   std::int32_t CreateMediaFile() override { return 0; }
   std::int32_t WriteMediaData(std::uint32_t, const void*) override { return 0; }
@@ -80,6 +82,10 @@ class COMFMediaChannel : public IMediaChannel {
   std::string m_strMediaFile;
   std::string m_strLocatorPath;
   std::uint32_t m_nOpenCount = 0;
+  // A channel made for one clip of a master-mob track that holds a sequence plays the media of
+  // that clip's mob, never the track's first clip's.
+  ToolkitObject m_hClipMob = nullptr;
+  std::uint32_t m_nClipTrackID = 0;
 
  protected:
   void ImportTimecodeAs(const char* failureText);

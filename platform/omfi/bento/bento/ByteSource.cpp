@@ -12,6 +12,9 @@ namespace {
 // The OS layer moves at most 4 GB - 1 per call.
 constexpr std::size_t kMaxChunk = 1u << 30;
 
+// A container's metadata is read a few bytes at a time all over the file (properties, references,
+// names), so small reads are answered from a handful of aligned blocks read whole; a read of a
+// block or more goes straight to the file. Writes drop the blocks they touch.
 class FileBytes final : public ByteSource {
  public:
   FileBytes(os::FileHandle handle, std::uint64_t size) : m_handle(handle), m_size(size) {}
@@ -23,18 +26,23 @@ class FileBytes final : public ByteSource {
     *got = 0;
     if (offset >= m_size) return true;
     size = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_size - offset));
+    if (size >= kReadBlock) return ReadDirect(offset, data, size, got);
     auto* p = static_cast<std::uint8_t*>(data);
     while (*got < size) {
-      const std::size_t chunk = std::min(size - *got, kMaxChunk);
-      std::uint32_t n = 0;
-      if (!os::ReadAt(m_handle, offset + *got, p + *got, static_cast<std::uint32_t>(chunk), &n)) return false;
+      const std::uint64_t at = offset + *got;
+      const Block* b = BlockAt(at - at % kReadBlock);
+      if (!b) return false;
+      const std::size_t within = static_cast<std::size_t>(at - b->start);
+      if (within >= b->length) break;  // the file ended before the block did
+      const std::size_t n = std::min(size - *got, b->length - within);
+      std::memcpy(p + *got, b->bytes.data() + within, n);
       *got += n;
-      if (n < chunk) break;
     }
     return true;
   }
 
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    Forget(offset, size);
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -47,14 +55,68 @@ class FileBytes final : public ByteSource {
   }
 
   bool SetSize(std::uint64_t size) override {
+    Forget(0, UINT64_MAX);
     if (!os::SetSize(m_handle, size)) return false;
     m_size = size;
     return true;
   }
 
  private:
+  static constexpr std::size_t kReadBlock = 64 * 1024;
+  static constexpr std::size_t kBlocks = 8;
+  static constexpr std::uint64_t kNoBlock = UINT64_MAX;
+
+  struct Block {
+    std::uint64_t start = kNoBlock;
+    std::size_t length = 0;
+    std::uint64_t lastUse = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  bool ReadDirect(std::uint64_t offset, void* data, std::size_t size, std::size_t* got) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    while (*got < size) {
+      const std::size_t chunk = std::min(size - *got, kMaxChunk);
+      std::uint32_t n = 0;
+      if (!os::ReadAt(m_handle, offset + *got, p + *got, static_cast<std::uint32_t>(chunk), &n)) return false;
+      *got += n;
+      if (n < chunk) break;
+    }
+    return true;
+  }
+
+  // The block that starts at `start`, read when it is not held (replacing the least recently
+  // used one); null when the read fails.
+  const Block* BlockAt(std::uint64_t start) {
+    Block* victim = &m_blocks[0];
+    for (Block& b : m_blocks) {
+      if (b.start == start) {
+        b.lastUse = ++m_clock;
+        return &b;
+      }
+      if (b.lastUse < victim->lastUse) victim = &b;
+    }
+    victim->start = kNoBlock;
+    victim->bytes.resize(kReadBlock);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, m_size - start));
+    std::size_t got = 0;
+    if (!ReadDirect(start, victim->bytes.data(), want, &got)) return nullptr;
+    victim->start = start;
+    victim->length = got;
+    victim->lastUse = ++m_clock;
+    return victim;
+  }
+
+  void Forget(std::uint64_t offset, std::uint64_t size) {
+    const std::uint64_t end = size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
+    for (Block& b : m_blocks)
+      if (b.start != kNoBlock && b.start < end && offset < b.start + kReadBlock) b.start = kNoBlock, b.lastUse = 0;
+  }
+
   os::FileHandle m_handle;
   std::uint64_t m_size;
+  Block m_blocks[kBlocks];
+  std::uint64_t m_clock = 0;
 };
 
 class MemoryBytesSource final : public ByteSource {

@@ -10,6 +10,9 @@
 namespace bento {
 namespace {
 
+// Values with fewer segments are walked from their start.
+constexpr std::uint32_t kIndexedSegments = 64;
+
 // Longer names are not property or type names; the cap keeps a crafted TOC from making us read
 // the same bytes as millions of names.
 constexpr std::uint64_t kMaxNameBytes = 1024;
@@ -212,7 +215,6 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
                           std::size_t* got, ValueCursor* cursor) {
   *got = 0;
   if (m_closed) return Fail(kErrBadUse, {"read after close"});
-  if (m_writable && !Flush()) return false;
   const Value& v = m_toc.values[valueIndex];
   if (offset >= v.size) return true;
   std::uint32_t s = v.firstSegment;
@@ -220,6 +222,8 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
   if (cursor && cursor->value == valueIndex && cursor->segment != kNone && cursor->segmentStart <= offset) {
     s = cursor->segment;
     start = cursor->segmentStart;
+  } else if (offset > 0 && v.segmentCount >= kIndexedSegments) {
+    SeekSegment(valueIndex, offset, &s, &start);
   }
   auto* out = static_cast<std::uint8_t*>(data);
   while (s != kNone && *got < size) {
@@ -231,7 +235,7 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
         std::uint8_t imm[8];
         Store64LE(imm, seg.offset);
         std::memcpy(out + *got, imm + within, n);
-      } else if (!m_bytes->ReadExactly(seg.offset + within, out + *got, n)) {
+      } else if (!ReadStored(seg.offset + within, out + *got, n)) {
         return Fail(kErrRead);
       }
       *got += n;
@@ -244,6 +248,45 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
     }
   }
   return true;
+}
+
+void Container::SeekSegment(std::uint32_t valueIndex, std::uint64_t offset, std::uint32_t* segment,
+                            std::uint64_t* start) {
+  const Value& v = m_toc.values[valueIndex];
+  SegmentIndex& index = m_segmentIndex[valueIndex];
+  if (index.first != v.firstSegment || index.count != v.segmentCount || index.size != v.size) {
+    index.first = v.firstSegment;
+    index.count = v.segmentCount;
+    index.size = v.size;
+    index.starts.clear();
+    index.starts.reserve(v.segmentCount);
+    std::uint64_t at = 0;
+    for (std::uint32_t s = v.firstSegment; s != kNone; s = m_toc.segments[s].next) {
+      index.starts.emplace_back(at, s);
+      at += m_toc.segments[s].length;
+    }
+  }
+  // The last segment starting at or before `offset`.
+  auto it = std::upper_bound(index.starts.begin(), index.starts.end(), offset,
+                             [](std::uint64_t x, const auto& e) { return x < e.first; });
+  if (it == index.starts.begin()) return;
+  --it;
+  *start = it->first;
+  *segment = it->second;
+}
+
+bool Container::ReadStored(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  // Bytes a created container still holds in its write buffer are read from there, so that
+  // reading back what was just written does not push the buffer out in small writes.
+  const std::uint64_t pendingStart = m_writable ? m_end - m_pending.size() : UINT64_MAX;
+  if (m_writable && (offset > m_end || size > m_end - offset)) return false;
+  if (offset + size > pendingStart) {
+    const std::uint64_t from = std::max(offset, pendingStart);
+    const std::size_t inFile = static_cast<std::size_t>(from - offset);
+    std::memcpy(out + inFile, m_pending.data() + (from - pendingStart), size - inFile);
+    size = inFile;
+  }
+  return size == 0 || m_bytes->ReadExactly(offset, out, size);
 }
 
 const char* Container::GlobalName(std::uint32_t id) const {
@@ -294,10 +337,10 @@ bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t ke
 }
 
 HandleRecord* Container::ObjectHandle(std::uint32_t objectIndex) {
-  if (objectIndex >= m_objectHandles.size()) m_objectHandles.resize(m_toc.objects.size());
-  auto& slot = m_objectHandles[objectIndex];
-  if (!slot) slot.reset(new HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0});
-  return slot.get();
+  while (m_objectHandles.size() <= objectIndex) m_objectHandles.push_back(HandleRecord{});
+  HandleRecord& slot = m_objectHandles[objectIndex];
+  if (!slot.container) slot = HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0};
+  return &slot;
 }
 
 HandleRecord* Container::IdHandle(std::uint32_t id) {

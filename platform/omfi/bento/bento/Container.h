@@ -155,6 +155,8 @@ class Container {
   void AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size);
   bool Flush();
   bool WriteAll(std::uint64_t offset, const void* data, std::size_t size);
+  bool ReadStored(std::uint64_t offset, std::uint8_t* out, std::size_t size);
+  void SeekSegment(std::uint32_t valueIndex, std::uint64_t offset, std::uint32_t* segment, std::uint64_t* start);
   bool FinishWrite();
 
   std::string m_name;
@@ -173,7 +175,18 @@ class Container {
   std::vector<std::unique_ptr<std::string>> m_definedNames;  // names defined while writing
 
   std::unordered_map<ObjectId, std::vector<std::pair<std::uint32_t, ObjectId>>> m_referenceLists;
-  std::vector<std::unique_ptr<HandleRecord>> m_objectHandles;  // by object index
+
+  // Where each segment of a long value starts, for reads in the middle of it (a list of a hundred
+  // thousand references appended one by one has as many segments). Made on first use; the
+  // value's first segment, count and size tell whether it still describes the value.
+  struct SegmentIndex {
+    std::uint32_t first = kNone;
+    std::uint32_t count = 0;
+    std::uint64_t size = 0;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> starts;  // logical start, segment
+  };
+  std::unordered_map<std::uint32_t, SegmentIndex> m_segmentIndex;
+  ChunkedTable<HandleRecord> m_objectHandles;  // by object index; made when `container` is set
   std::unordered_map<std::uint64_t, std::unique_ptr<HandleRecord>> m_handles;  // values and bare IDs
 
   // Writing.

@@ -2,7 +2,9 @@
 // arrays linked by index so that a million entries cost a few tens of bytes each.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -54,10 +56,54 @@ struct Object {
   ObjectKind kind = ObjectKind::kApplication;
 };
 
+// A table that grows by fixed chunks: it holds at most one chunk more than its entries, where a
+// doubling array holds up to twice its entries (three times while it moves them), and entries
+// never move.
+template <typename T>
+class ChunkedTable {
+ public:
+  static constexpr std::size_t kChunkEntries = 1024;
+
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  T& operator[](std::size_t i) { return m_chunks[i / kChunkEntries][i % kChunkEntries]; }
+  const T& operator[](std::size_t i) const { return m_chunks[i / kChunkEntries][i % kChunkEntries]; }
+  T& back() { return (*this)[m_size - 1]; }
+  const T& back() const { return (*this)[m_size - 1]; }
+  void push_back(const T& entry) {
+    if (m_size == m_chunks.size() * kChunkEntries) m_chunks.push_back(std::make_unique<T[]>(kChunkEntries));
+    (*this)[m_size++] = entry;
+  }
+
+  template <typename Table, typename Entry>
+  class Iterator {
+   public:
+    Iterator(Table* table, std::size_t i) : m_table(table), m_i(i) {}
+    Entry& operator*() const { return (*m_table)[m_i]; }
+    Iterator& operator++() {
+      ++m_i;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return m_i != other.m_i; }
+
+   private:
+    Table* m_table;
+    std::size_t m_i;
+  };
+  Iterator<ChunkedTable, T> begin() { return {this, 0}; }
+  Iterator<ChunkedTable, T> end() { return {this, m_size}; }
+  Iterator<const ChunkedTable, const T> begin() const { return {this, 0}; }
+  Iterator<const ChunkedTable, const T> end() const { return {this, m_size}; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> m_chunks;
+  std::size_t m_size = 0;
+};
+
 struct TocModel {
-  std::vector<Object> objects;
-  std::vector<Value> values;
-  std::vector<Segment> segments;
+  ChunkedTable<Object> objects;
+  ChunkedTable<Value> values;
+  ChunkedTable<Segment> segments;
 
   // Index of the object with `id`, kNone when there is none.
   std::uint32_t FindObject(ObjectId id) const {

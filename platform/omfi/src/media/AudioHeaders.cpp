@@ -38,13 +38,6 @@ Rational RateOf(double hz) {
   return Rational{static_cast<std::int32_t>(tenths), 10};
 }
 
-// Frames that `bytes` of sample data hold, and whether that covers what the header counts.
-omfErr_t CheckData(const AudioLayout& l, bool headerOnly) {
-  if (headerOnly) return OM_ERR_NONE;
-  const std::uint64_t need = static_cast<std::uint64_t>(l.frames) * static_cast<std::uint64_t>(l.FrameBytes());
-  return l.dataBytes < need ? OM_ERR_MEDIA_TRUNCATED : OM_ERR_NONE;
-}
-
 omfErr_t ParseAifc(const ReadExact& read, std::uint64_t size, bool headerOnly, AudioLayout* out) {
   AudioLayout l;
   l.codec = Codec::kAifc;
@@ -91,11 +84,8 @@ omfErr_t ParseAifc(const ReadExact& read, std::uint64_t size, bool headerOnly, A
   if (omfErr_t e = CheckShape(l.channels, l.bits); e != OM_ERR_NONE) return e;
   if (l.frames == static_cast<std::int64_t>(kSaturated) && ssnd)
     l.frames = static_cast<std::int64_t>(l.dataBytes / static_cast<std::uint64_t>(l.FrameBytes()));
-  if (!ssnd && !headerOnly) {
-    if (l.frames != 0) return OM_ERR_MEDIA_TRUNCATED;
-    l.dataOffset = size;
-  }
-  if (omfErr_t e = CheckData(l, headerOnly); e != OM_ERR_NONE) return e;
+  // Media cut short keeps the frames its header counts; reads end where the data ends.
+  if (!ssnd && !headerOnly) l.dataOffset = size;
   *out = l;
   return OM_ERR_NONE;
 }
@@ -138,7 +128,6 @@ omfErr_t ParseWave(const ReadExact& read, std::uint64_t size, bool headerOnly, A
     l.dataOffset = size;
   }
   l.frames = static_cast<std::int64_t>(declared / static_cast<std::uint64_t>(l.FrameBytes()));
-  if (omfErr_t e = CheckData(l, headerOnly); e != OM_ERR_NONE) return e;
   *out = l;
   return OM_ERR_NONE;
 }

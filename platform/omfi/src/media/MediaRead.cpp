@@ -130,10 +130,9 @@ omfErr_t OpenFileMobMedia(ToolkitFile* file, ToolkitObject fileMob, ToolkitMedia
         stored.numerator > 0 && stored.denominator > 0)
       rate = stored;
     omfLength_t length = 0;
-    if (omfsGetLengthProp(file, descriptor, OMFI_MDFL_Length, &length) == OM_ERR_NONE && length > 0) {
-      if (length > found.layout.frames) return OM_ERR_MEDIA_TRUNCATED;
-      frames = length;
-    }
+    // A descriptor may promise more than the data holds: the stream counts what is described
+    // and its reads end where the data ends, so that callers learn what is missing.
+    if (omfsGetLengthProp(file, descriptor, OMFI_MDFL_Length, &length) == OM_ERR_NONE && length > 0) frames = length;
   }
   ToolkitMedia* h = NewHandle(file);
   if (!h) return OM_ERR_NOMEMORY;
@@ -159,17 +158,21 @@ omfErr_t OpenResolved(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackI
   return OpenFileMobMedia(file, fileMob, media);
 }
 
-// Reads whole frames from the stream's current position into `out`.
-omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out) {
+// Reads whole frames from the stream's current position into `out`; fewer where the data ends.
+omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out, omfLength_t* read) {
   const std::uint64_t frameBytes = static_cast<std::uint64_t>(h->layout.FrameBytes());
   const std::uint64_t at = h->layout.dataOffset + static_cast<std::uint64_t>(h->position) * frameBytes;
-  const auto bytes = static_cast<std::size_t>(static_cast<std::uint64_t>(frames) * frameBytes);
+  const std::uint64_t done = static_cast<std::uint64_t>(h->position) * frameBytes;
+  const std::uint64_t present = h->layout.dataBytes > done ? h->layout.dataBytes - done : 0;
+  const auto bytes = static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(frames) * frameBytes, present - present % frameBytes));
   std::size_t got = 0;
   const bool ok = h->raw ? h->raw->ReadAt(at, out, bytes, &got)
                          : (h->external ? h->external : h->file)->c().ReadValue(h->value, at, out, bytes, &got, &h->cursor);
   if (!ok) return OM_ERR_BENTO_PROBLEM;
-  if (got != bytes) return OM_ERR_MEDIA_TRUNCATED;
-  if (h->layout.bigEndianSamples) SwapSamples(out, bytes, h->layout.BytesPerSample());
+  got -= got % frameBytes;
+  if (h->layout.bigEndianSamples) SwapSamples(out, got, h->layout.BytesPerSample());
+  *read = static_cast<omfLength_t>(got / frameBytes);
   return OM_ERR_NONE;
 }
 
@@ -245,7 +248,10 @@ omfErr_t omfmMobCountChannels(ToolkitFile* file, ToolkitObject mob, std::uint32_
     ToolkitObject descriptor = nullptr;
     if (media::Descriptor(file, fileMob, &descriptor) != OM_ERR_NONE) return e;
     std::int32_t described = 0;
-    if (!media::DescribedChannels(file, descriptor, &described)) return e;
+    // Without a word on channels, each track of the file mob stands for one.
+    if (!media::DescribedChannels(file, descriptor, &described) &&
+        (omfiMobCountTracks(file, fileMob, &described) != OM_ERR_NONE || described <= 0))
+      return e;
     found.layout.channels = described;
   }
   *count = found.layout.channels;
@@ -293,9 +299,11 @@ omfErr_t omfmMediaFetchSamples(ToolkitMedia* media, omfLength_t count, std::int6
   const omfLength_t fit = bufferSize / frameBytes;
   if (fit == 0) return OM_ERR_INTERN_TOO_SMALL;
   const omfLength_t frames = std::min({count, fit, h->frames - h->position});
-  if (omfErr_t e = media::ReadFrames(h, frames, static_cast<std::uint8_t*>(buffer)); e != OM_ERR_NONE) return e;
-  h->position += frames;
-  *bytesRead = frames * frameBytes;
+  omfLength_t read = 0;
+  if (omfErr_t e = media::ReadFrames(h, frames, static_cast<std::uint8_t*>(buffer), &read); e != OM_ERR_NONE) return e;
+  // After the data's end nothing more is there to read.
+  h->position = read < frames ? h->frames : h->position + read;
+  *bytesRead = read * frameBytes;
   return OM_ERR_NONE;
 }
 

@@ -105,11 +105,16 @@ void ForEachReference(ToolkitFile* file, std::uint32_t value, F each) {
   }
 }
 
+void AddReferrer(ToolkitFile* file, ToolkitObject target) {
+  std::vector<std::uint32_t>& r = Writer(file)->referrers;
+  if (r.size() <= target->index) r.resize(target->index + 1, 0);
+  ++r[target->index];
+}
+
 void Release(ToolkitFile* file, std::uint32_t value) {
   WriteState* w = Writer(file);
   ForEachReference(file, value, [&](ToolkitObject target) {
-    auto it = w->referrers.find(target->index);
-    if (it != w->referrers.end() && it->second > 0) --it->second;
+    if (target->index < w->referrers.size() && w->referrers[target->index] > 0) --w->referrers[target->index];
   });
 }
 
@@ -129,6 +134,12 @@ omfErr_t Stored(std::uint32_t value) {
 }  // namespace
 
 WriteState* Writer(ToolkitFile* file) { return omfsFileIsValid(file) ? file->writer.get() : nullptr; }
+
+// The definition index (Effects.cpp) follows appends to the header's list by itself; any other
+// change to the list or to an effect ID makes it start again.
+void NoteDefinitionEdit(ToolkitFile* file, std::int32_t prop) {
+  if (prop == OMFI_EDEF_EffectID || prop == OMFI_HEAD_DefinitionObjects) ++file->definitionEdits;
+}
 
 omfErr_t CheckWrite(ToolkitFile* file, ToolkitObject obj) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
@@ -185,6 +196,7 @@ omfErr_t PutValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std::
   if (!TypeFits(DeclaredTypeOf(prop), typeCode)) return OM_ERR_BADTYPE;
   const std::uint32_t bp = BentoProperty(file, prop), bt = BentoType(file, typeCode);
   if (bp == bento::kNone || bt == bento::kNone) return OM_ERR_BENTO_PROBLEM;
+  NoteDefinitionEdit(file, prop);
   bento::Container& c = file->c();
   // One value per property: a value of the same property with another type (a 32-bit length
   // becoming a 64-bit one) goes, and so do the references the old value held.
@@ -214,7 +226,7 @@ omfErr_t PutReference(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, T
   std::uint8_t key[4];
   KeyOf(target, key);
   if (omfErr_t e = PutValue(file, obj, prop, omfi_ObjRef, key, 4); e != OM_ERR_NONE) return e;
-  ++Writer(file)->referrers[target->index];
+  AddReferrer(file, target);
   return OM_ERR_NONE;
 }
 
@@ -239,7 +251,7 @@ omfErr_t AppendReference(ToolkitFile* file, ToolkitObject obj, std::int32_t prop
   std::uint8_t count[2];
   Store16(file, count, static_cast<std::uint16_t>(std::min<std::uint64_t>(n, 0xFFFF)));
   if (!c.PatchValue(v, 0, count, 2)) return OM_ERR_BENTO_PROBLEM;
-  ++Writer(file)->referrers[target->index];
+  AddReferrer(file, target);
   return OM_ERR_NONE;
 }
 
@@ -267,8 +279,7 @@ omfErr_t omfsObjectErase(ToolkitFile* file, ToolkitObject obj) {
   if (omfErr_t e = CheckWrite(file, obj); e != OM_ERR_NONE) return e;
   if (obj == file->head || ClassOf(file, obj) == 0) return OM_ERR_BADCLASS;
   WriteState* w = Writer(file);
-  if (auto it = w->referrers.find(obj->index); it != w->referrers.end() && it->second > 0)
-    return OM_ERR_OBJECT_REFERENCED;
+  if (obj->index < w->referrers.size() && w->referrers[obj->index] > 0) return OM_ERR_OBJECT_REFERENCED;
   bento::Container& c = file->c();
   for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone;) {
     const std::uint32_t next = c.ValueAt(v).next;
@@ -427,5 +438,6 @@ omfErr_t omfsPropertyWriteData(ToolkitFile* file, ToolkitObject obj, omfProperty
   if (omfErr_t e = FindValue(file, obj, prop, {type}, &v); e != OM_ERR_NONE) return e;
   const std::uint64_t at = static_cast<std::uint64_t>(offset);
   if (at > ValueSize(file, v) || bytes.size() > ValueSize(file, v) - at) return OM_ERR_BAD_VALUE_SIZE;
+  NoteDefinitionEdit(file, prop);
   return file->c().PatchValue(v, at, bytes.data(), bytes.size()) ? OM_ERR_NONE : OM_ERR_BENTO_PROBLEM;
 }

@@ -1,0 +1,566 @@
+// OMF files of known samples imported through the built OMF.vesp, loaded as an editor loads it:
+// every converted AIFF file must hold, read back by sox, exactly the samples the file was
+// written with, whatever the depth, the channel count, the length or the shape of the mobs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "FileState.h"
+#include "Listing.h"
+#include "MediaFixture.h"
+#include "refhost/PluginLoader.h"
+#include "refhost/Runner.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t Be(const std::uint8_t* p, int n) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+struct Aiff {
+  bool ok = false;
+  std::uint32_t channels = 0, frames = 0, bits = 0;
+  double rate = 0;
+  std::vector<std::uint8_t> data;  // big-endian sample bytes as stored
+};
+
+Aiff ReadAiff(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Aiff a;
+  if (b.size() < 86 || std::string(b.begin(), b.begin() + 4) != "FORM") return a;
+  a.channels = Be(&b[32], 2);
+  a.frames = Be(&b[34], 4);
+  a.bits = Be(&b[38], 2);
+  const int exponent = static_cast<int>(Be(&b[40], 2) & 0x7FFF) - 16383;
+  a.rate = std::ldexp(static_cast<double>(Be(&b[42], 4)), exponent - 31);
+  const std::uint32_t soundBytes = Be(&b[74], 4) - 8;
+  if (86 + std::size_t{soundBytes} > b.size()) return a;
+  a.data.assign(b.begin() + 86, b.begin() + 86 + soundBytes);
+  a.ok = Be(&b[4], 4) == b.size() - 8;
+  return a;
+}
+
+bool SoxAvailable() {
+#if defined(_WIN32)
+  return false;  // no sox inside the Windows build's test environment
+#else
+  return std::system("command -v sox > /dev/null 2>&1") == 0;
+#endif
+}
+
+// The samples of an AIFF file as sox decodes them: little-endian, `width` bytes each.
+std::vector<std::uint8_t> SoxSamples(const std::string& path, std::int32_t width) {
+  std::vector<std::uint8_t> out;
+#if !defined(_WIN32)
+  const std::string command = "sox -V1 '" + path + "' -t raw -e signed-integer -b " + std::to_string(width * 8) +
+                              " -L - 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::uint8_t buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
+  pclose(pipe);
+#else
+  (void)path;
+  (void)width;
+#endif
+  return out;
+}
+
+// What the converted file of a media must hold: its signed samples, left-justified in whole
+// bytes, little-endian (as sox hands them out).
+std::vector<std::uint8_t> Expected(const FixtureMedia& m, std::int64_t frames) {
+  const std::int32_t width = (m.bits + 7) / 8;
+  std::vector<std::uint8_t> out;
+  for (std::int64_t f = 0; f < frames; ++f)
+    for (std::int32_t c = 0; c < m.channels; ++c) {
+      const auto v = static_cast<std::uint32_t>(FixtureSample(m, c, f)) << (width * 8 - m.bits);
+      for (std::int32_t b = 0; b < width; ++b) out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    }
+  return out;
+}
+
+// The first frame at which two sample streams differ, or -1.
+std::int64_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                             std::size_t frameBytes) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<std::int64_t>(i / frameBytes);
+  return a.size() == b.size() ? -1 : static_cast<std::int64_t>(n / frameBytes);
+}
+
+// The lister's media line for track `track` (from 1) of a media's file mob: the stream as the
+// toolkit hands it out, checksummed over that track's channel of every sample stored.
+std::string ListedMediaLine(const FixtureMedia& m, std::int32_t track) {
+  const std::int32_t width = (m.bits + 7) / 8;
+  const std::int64_t stored = m.storedFrames >= 0 ? m.storedFrames : m.frames;
+  const std::vector<std::uint8_t> bytes = FixtureBytes(m, stored);
+  std::uint32_t h = 2166136261u;
+  for (std::int64_t f = 0; f < stored; ++f)
+    for (std::int32_t b = 0; b < width; ++b)
+      h = (h ^ bytes[static_cast<std::size_t>((f * m.channels + track - 1) * width + b)]) * 16777619u;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "media track=%d present=1 codec=%s rate=%d/%d bits=%d channels=%d samples=%lld bytesPerSample=%d "
+                "pcm_fnv1a=%08x",
+                track, m.codec, m.rate.numerator, m.rate.denominator, m.bits, m.channels,
+                static_cast<long long>(m.frames), width, h);
+  return line;
+}
+
+class FixtureImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef _WIN32
+    ::setenv("XDG_DATA_HOME", dir.File("appdata").c_str(), 1);
+#endif
+    ASSERT_TRUE(library.Open(OMF_PLUGIN_PATH)) << library.error();
+    omf = dir.File("fixture.omf");
+    assets = dir.File("assets");
+  }
+
+  // The lister runs a toolkit session of its own: the writer's lasts only for the writing.
+  void Write(const std::vector<FixtureMedia>& media, const FixtureOptions& options = {}) {
+    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+    const omfErr_t written = WriteMediaFixture(omf, media, options);
+    omfsSessionStop();
+    ASSERT_EQ(written, OM_ERR_NONE);
+    ids = FixtureFileMobIds();
+  }
+  void Import(std::optional<std::string> folder = std::nullopt) {
+    refhost::ImportDocument doc;
+    doc.path = omf;
+    doc.session.assetFolder = folder ? *folder : assets;
+    outcome = refhost::RunImportDocument(doc, library.Entry());
+  }
+  std::string AiffOf(std::size_t media) const { return assets + "/" + ids[media] + ".aif"; }
+
+  // The converted file of a media holds exactly its first `frames` frames, by sox and by bytes.
+  void ExpectConverted(const FixtureMedia& m, std::size_t index, std::int64_t frames) {
+    SCOPED_TRACE(m.name);
+    const Aiff a = ReadAiff(AiffOf(index));
+    ASSERT_TRUE(a.ok) << AiffOf(index);
+    EXPECT_EQ(a.channels, static_cast<std::uint32_t>(m.channels));
+    EXPECT_EQ(a.bits, static_cast<std::uint32_t>(m.bits));
+    EXPECT_EQ(a.frames, static_cast<std::uint32_t>(frames));
+    const std::int32_t width = (m.bits + 7) / 8;
+    const std::vector<std::uint8_t> want = Expected(m, frames);
+    std::vector<std::uint8_t> stored = a.data;
+    for (std::size_t i = 0; i + width <= stored.size(); i += static_cast<std::size_t>(width))
+      std::reverse(stored.begin() + static_cast<std::ptrdiff_t>(i), stored.begin() + static_cast<std::ptrdiff_t>(i) + width);
+    const std::size_t frameBytes = static_cast<std::size_t>(width * m.channels);
+    EXPECT_EQ(FirstDifference(stored, want, frameBytes), -1) << "stored samples";
+    if (SoxAvailable()) {
+      EXPECT_EQ(FirstDifference(SoxSamples(AiffOf(index), width), want, frameBytes), -1) << "sox";
+    }
+  }
+
+  bool Warned(std::int32_t number, const std::string& containing = "") const {
+    for (const auto& m : outcome.host->context().messages())
+      if ((number == 0 || m.number == number) && (containing.empty() || (m.text && m.text->find(containing) != std::string::npos)))
+        return true;
+    return false;
+  }
+  std::size_t ClipCount() const {
+    std::size_t clips = 0;
+    for (const refhost::ImportTrackObject* t : outcome.host->importSession()->tracks) clips += t->clips.size();
+    return clips;
+  }
+
+  TempDir dir;
+  refhost::PluginLibrary library;
+  std::string omf, assets;
+  std::vector<std::string> ids;
+  refhost::RunOutcome outcome;
+};
+
+FixtureMedia Media(const char* name, const char* codec, std::int32_t bits, std::int32_t channels, std::int64_t frames,
+                   std::uint32_t seed) {
+  FixtureMedia m;
+  m.name = name;
+  m.codec = codec;
+  m.bits = bits;
+  m.channels = channels;
+  m.frames = frames;
+  m.seed = seed;
+  return m;
+}
+
+TEST_F(FixtureImport, EveryDepthFrom8To32BitsConvertsBitExactInAiffOrder) {
+  const std::vector<FixtureMedia> media = {
+      Media("aifc8", "AIFC", 8, 1, 3001, 1),   Media("wave8", "WAVE", 8, 1, 3001, 2),
+      Media("aifc12", "AIFC", 12, 1, 3001, 3), Media("aifc16", "AIFC", 16, 2, 3001, 4),
+      Media("wave20", "WAVE", 20, 1, 3001, 5), Media("aifc24", "AIFC", 24, 2, 3001, 6),
+      Media("wave24", "WAVE", 24, 1, 3001, 7), Media("aifc32", "AIFC", 32, 1, 3001, 8),
+      Media("wave32", "WAVE", 32, 2, 3001, 9),
+  };
+  Write(media);
+  const std::string listing = ListOmfFile(omf);
+  for (const FixtureMedia& m : media)
+    for (std::int32_t k = 1; k <= m.channels; ++k) EXPECT_NE(listing.find(ListedMediaLine(m, k)), std::string::npos) << m.name;
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
+}
+
+TEST_F(FixtureImport, LongMediaConvertsEverySampleAtItsOwnIndex) {
+  const std::vector<FixtureMedia> media = {
+      Media("mono8", "AIFC", 8, 1, 300007, 11),  Media("stereo8", "WAVE", 8, 2, 300007, 12),
+      Media("mono16", "AIFC", 16, 1, 300007, 13), Media("stereo16", "WAVE", 16, 2, 300007, 14),
+      Media("mono24", "AIFC", 24, 1, 300007, 15), Media("stereo24", "AIFC", 24, 2, 300007, 16),
+      Media("wave24", "WAVE", 24, 2, 300007, 17),
+  };
+  Write(media);
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
+}
+
+// Media data as other writers store it: the audio file image of the value appended in pieces
+// of any size (so that the value's segments end inside a sample), chunks in other orders, an
+// SSND offset, 'MM' files and descriptors without the private depth and channel values.
+struct StoredShape {
+  const char* name;
+  const char* codec;
+  std::int32_t channels;
+  std::vector<std::size_t> pieces;  // the value's segment sizes; the last one repeats
+  enum Layout { kPlain, kAiffForm, kSoundBeforeComm, kWaveWithOddChunk, kLittleEndianAifc } layout = kPlain;
+  std::uint32_t ssndOffset = 0;
+  bool bigEndianFile = false;
+  bool privateValues = true;
+  std::int64_t described = -1;  // the descriptor's length, when not the stored frames
+  std::uint16_t describedChannels = 0;  // a private channel value alone, not the media's own
+};
+
+constexpr std::int64_t kShapeFrames = 30000;  // beyond the first 64 KiB of 24-bit samples
+
+void Put(std::vector<std::uint8_t>& v, std::uint32_t x, int bytes, bool bigEndian) {
+  for (int i = 0; i < bytes; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * (bigEndian ? bytes - 1 - i : i))));
+}
+void Tag(std::vector<std::uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+
+std::vector<std::uint8_t> StoredImage(const StoredShape& s, const FixtureMedia& m) {
+  std::vector<std::uint8_t> samples = FixtureBytes(m, m.frames), v;
+  const auto data = static_cast<std::uint32_t>(samples.size());
+  const std::uint32_t frameBytes = 3 * static_cast<std::uint32_t>(m.channels);
+  if (std::strcmp(s.codec, "WAVE") == 0) {
+    Tag(v, "RIFF"), Put(v, 0, 4, false), Tag(v, "WAVE"), Tag(v, "fmt "), Put(v, 16, 4, false), Put(v, 1, 2, false);
+    Put(v, static_cast<std::uint32_t>(m.channels), 2, false), Put(v, 48000, 4, false), Put(v, 48000 * frameBytes, 4, false);
+    Put(v, frameBytes, 2, false), Put(v, 24, 2, false);
+    if (s.layout == StoredShape::kWaveWithOddChunk) Tag(v, "LIST"), Put(v, 5, 4, false), Tag(v, "INFO"), v.push_back('x'), v.push_back(0);
+    Tag(v, "data"), Put(v, data, 4, false);
+    v.insert(v.end(), samples.begin(), samples.end());
+    const auto riff = static_cast<std::uint32_t>(v.size() - 8);
+    for (int i = 0; i < 4; ++i) v[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    return v;
+  }
+  if (s.layout != StoredShape::kLittleEndianAifc)
+    for (std::size_t i = 0; i + 3 <= samples.size(); i += 3) std::swap(samples[i], samples[i + 2]);
+  const bool aiff = s.layout == StoredShape::kAiffForm;
+  auto comm = [&] {
+    Tag(v, "COMM"), Put(v, aiff ? 18 : 24, 4, true), Put(v, static_cast<std::uint32_t>(m.channels), 2, true);
+    Put(v, static_cast<std::uint32_t>(m.frames), 4, true), Put(v, 24, 2, true);
+    const std::uint8_t rate48k[10] = {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
+    v.insert(v.end(), rate48k, rate48k + 10);
+    if (!aiff) Tag(v, s.layout == StoredShape::kLittleEndianAifc ? "sowt" : "NONE"), v.push_back(0), v.push_back(0);
+  };
+  Tag(v, "FORM"), Put(v, 0, 4, true), Tag(v, aiff ? "AIFF" : "AIFC");
+  if (s.layout != StoredShape::kSoundBeforeComm) comm();
+  Tag(v, "SSND"), Put(v, 8 + s.ssndOffset + data, 4, true), Put(v, s.ssndOffset, 4, true), Put(v, 0, 4, true);
+  v.insert(v.end(), s.ssndOffset, 0xA5);  // what lies before the first sample is not sound
+  v.insert(v.end(), samples.begin(), samples.end());
+  if ((s.ssndOffset + data) & 1) v.push_back(0);
+  if (s.layout == StoredShape::kSoundBeforeComm) comm();
+  const auto form = static_cast<std::uint32_t>(v.size() - 8);
+  for (int i = 0; i < 4; ++i) v[4 + i] = static_cast<std::uint8_t>(form >> (24 - 8 * i));
+  return v;
+}
+
+// One master mob over one file mob whose media data value holds `image` in the shape's pieces,
+// each separated in the file from the next by a byte of another value; a composition plays it.
+omfErr_t WriteStoredShape(const std::string& path, const StoredShape& s, const FixtureMedia& m, std::string* mobID) {
+  ToolkitFile* file = nullptr;
+  omfErr_t e = omfsFileCreateRev2InOrder(path.c_str(), s.bigEndianFile ? kByteOrderBig : kByteOrderLittle, &file);
+  if (e != OM_ERR_NONE) return e;
+  auto ok = [&e](omfErr_t r) {
+    if (e == OM_ERR_NONE) e = r;
+    return e == OM_ERR_NONE;
+  };
+  ToolkitObject sound = nullptr, master = nullptr, fileMob = nullptr, descriptor = nullptr;
+  omfErr_t status = OM_ERR_NONE;
+  const Rational rate{48000, 1};
+  ok(omfiDatakindFindByName(file, "omfi:data:Sound", &sound, &status));
+  ok(omfmMasterMobNew(file, m.name.c_str(), &master));
+  ok(omfmFileMobCreate(file, m.name.c_str(), rate, s.codec, &fileMob));
+  ok(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor));
+  ok(omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, s.described >= 0 ? s.described : m.frames));
+  ok(omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true));
+  if (s.describedChannels)
+    ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels), s.describedChannels));
+  if (s.privateValues) {
+    ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels),
+                         static_cast<std::uint16_t>(m.channels)));
+    ok(omfsPutUInt16Prop(file, descriptor, static_cast<omfProperty_t>(OMFI_MDFL_VP_BitsPerSample), 24));
+  }
+  for (std::uint32_t c = 1; c <= static_cast<std::uint32_t>(m.channels); ++c) {
+    ToolkitObject track = nullptr;
+    ok(omfmMobAddEmptyRef(file, fileMob, c, m.frames, sound, rate));
+    ok(omfiMobFindTrackByID(file, fileMob, c, &track));
+    ok(omfiTrackPutPhysicalNumber(file, track, c));
+    ok(omfmMobAddMasterTrack(file, master, sound, c, c, "Master Track", fileMob));
+  }
+  UID id{0, 0, 0}, masterID{0, 0, 0};
+  ok(omfiMobGetMobID(file, fileMob, &id));
+  ok(omfiMobGetMobID(file, master, &masterID));
+  char text[40];
+  std::snprintf(text, sizeof text, "%lu-%lu-%lu", static_cast<unsigned long>(id.prefix),
+                static_cast<unsigned long>(id.major), static_cast<unsigned long>(id.minor));
+  *mobID = text;
+
+  const std::vector<std::uint8_t> image = StoredImage(s, m);
+  const bool wave = std::strcmp(s.codec, "WAVE") == 0;
+  const omfProperty_t audio = wave ? OMFI_WAVE_AudioData : OMFI_AIFC_AudioData;
+  ToolkitObject data = nullptr, other = nullptr;
+  ok(omfsObjectCreate(file, wave ? "WAVE" : "AIFC", &data));
+  ok(omfsPutUIDProp(file, data, OMFI_MDAT_MobID, id));
+  const std::size_t first = std::min(s.pieces.front(), image.size());
+  ok(omfsPropertyWriteData(file, data, audio, 0, false, omfi_DataValue, static_cast<std::int32_t>(first), image.data()));
+  ok(omfsAddObjRefArrayElem(file, omfsFileGetHead(file), OMFI_HEAD_MediaData, data));
+  ok(omfsObjectCreate(file, "AIFC", &other));
+  ok(omfsPropertyWriteData(file, other, OMFI_AIFC_AudioData, 0, false, omfi_DataValue, 4, "FORM"));
+  std::uint32_t value = bento::kNone, otherValue = bento::kNone;
+  ok(FindValue(file, data, audio, {omfi_DataValue}, &value));
+  ok(FindValue(file, other, OMFI_AIFC_AudioData, {omfi_DataValue}, &otherValue));
+  for (std::size_t at = first, k = 1; e == OM_ERR_NONE && at < image.size(); ++k) {
+    const std::size_t n = std::min(s.pieces[std::min(k, s.pieces.size() - 1)], image.size() - at);
+    if (!file->c().AppendValue(otherValue, "-", 1) || !file->c().AppendValue(value, image.data() + at, n))
+      e = OM_ERR_BENTO_PROBLEM;
+    at += n;
+  }
+
+  ToolkitObject comp = nullptr;
+  ok(omfiCompMobCreate(file, "Shapes", &comp));
+  for (std::uint32_t c = 1; c <= static_cast<std::uint32_t>(m.channels); ++c) {
+    ToolkitSimpleTrack* track = nullptr;
+    ToolkitObject clip = nullptr;
+    if (!ok(omfiTrackHandleOpenAudio(file, comp, c, "Audio", rate, &track))) break;
+    ok(omfiSourceClipNew(file, sound, m.frames, SourceRef{masterID, c, 0}, &clip));
+    ok(omfiSequenceAddComponent(file, track->sequence, clip));
+    ok(omfiTrackHandleClose(track));
+  }
+  const omfErr_t closed = omfsFileCloseAndFree(file);
+  return e != OM_ERR_NONE ? e : closed;
+}
+
+TEST_F(FixtureImport, MediaStoredInOtherWritersShapesConvertsBitExact) {
+  using S = StoredShape;
+  const std::size_t kAll = std::size_t{1} << 30;
+  const StoredShape shapes[] = {
+      {"one segment", "AIFC", 1, {kAll}},
+      {"64 KiB segments cutting samples", "AIFC", 1, {65536}},
+      {"header alone, then 64 KiB", "AIFC", 1, {74, 65536}},
+      {"odd segments", "AIFC", 1, {7, 1, 2, 65535, 13}},
+      {"stereo in 64 KiB", "AIFC", 2, {74, 65536}},
+      {"wave in 64 KiB", "WAVE", 1, {44, 65536}},
+      {"wave with an odd chunk", "WAVE", 2, {kAll}, S::kWaveWithOddChunk},
+      {"aiff form", "AIFC", 1, {kAll}, S::kAiffForm},
+      {"sound before comm", "AIFC", 1, {kAll}, S::kSoundBeforeComm},
+      {"little-endian aifc", "AIFC", 1, {kAll}, S::kLittleEndianAifc},
+      {"ssnd offset", "AIFC", 1, {kAll}, S::kPlain, 5},
+      {"mm file", "AIFC", 2, {74, 65536}, S::kPlain, 0, true},
+      {"mm file, wave", "WAVE", 1, {44, 65536}, S::kPlain, 0, true, false},
+      {"no private values", "AIFC", 2, {74, 65536}, S::kPlain, 0, false, false},
+      {"no private values, wave", "WAVE", 1, {kAll}, S::kPlain, 0, false, false},
+      {"no private values, stereo wave", "WAVE", 2, {kAll}, S::kPlain, 0, false, false},
+      {"stereo wave described as mono", "WAVE", 2, {kAll}, S::kPlain, 0, false, false, -1, 1},
+      {"described longer", "AIFC", 1, {kAll}, S::kPlain, 0, false, true, kShapeFrames + 1000},
+      {"described without length", "AIFC", 1, {kAll}, S::kPlain, 0, false, true, 0},
+  };
+  std::uint32_t seed = 100;
+  for (const StoredShape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    FixtureMedia m = Media("shape", s.codec, 24, s.channels, kShapeFrames, ++seed);
+    std::string id;
+    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
+    const omfErr_t written = WriteStoredShape(omf, s, m, &id);
+    omfsSessionStop();
+    ASSERT_EQ(written, OM_ERR_NONE);
+    ids = {id};
+    Import();
+    ASSERT_EQ(outcome.conversionResult, 0);
+    ExpectConverted(m, 0, m.frames);
+  }
+}
+
+TEST_F(FixtureImport, AMasterTrackOfClipsIntoSeveralFileMobsGivesEachMobItsOwnAudio) {
+  std::vector<FixtureMedia> media = {Media("first", "AIFC", 16, 1, 5000, 21), Media("second", "AIFC", 16, 1, 7000, 22),
+                                     Media("third", "WAVE", 24, 1, 6000, 23)};
+  for (FixtureMedia& m : media) m.rate = Rational{440559, 10};
+  Write(media, {FixtureShape::kMasterSequence});
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  for (std::size_t i = 0; i < media.size(); ++i) {
+    ExpectConverted(media[i], i, media[i].frames);
+    EXPECT_EQ(ReadAiff(AiffOf(i)).rate, 44056.0) << media[i].name;
+  }
+  EXPECT_EQ(outcome.host->importSession()->sampleRate, 44056);
+}
+
+TEST_F(FixtureImport, ATrackWithoutPhysicalNumberPlaysTheChannelOfItsPlace) {
+  FixtureMedia stereo = Media("stereo", "AIFC", 16, 2, 4000, 31);
+  stereo.physicalNumbers = false;
+  Write({stereo});
+  // The lister takes track k of the file mob as channel k.
+  const std::string listing = ListOmfFile(omf);
+  EXPECT_NE(listing.find(ListedMediaLine(stereo, 1)), std::string::npos) << listing;
+  EXPECT_NE(listing.find(ListedMediaLine(stereo, 2)), std::string::npos) << listing;
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  ExpectConverted(stereo, 0, stereo.frames);
+}
+
+TEST_F(FixtureImport, ShortMediaConvertsWhatIsThereAndMissingMediaIsReported) {
+  FixtureMedia shortMedia = Media("short", "AIFC", 24, 1, 10000, 41);
+  shortMedia.storedFrames = 6000;
+  FixtureMedia missing = Media("missing", "AIFC", 16, 1, 8000, 42);
+  missing.absent = true;
+  FixtureMedia whole = Media("whole", "WAVE", 16, 1, 3000, 43);
+  Write({shortMedia, missing, whole});
+  EXPECT_NE(ListOmfFile(omf).find(ListedMediaLine(shortMedia, 1)), std::string::npos);
+  Import();
+  EXPECT_EQ(outcome.conversionResult, 0);
+  ExpectConverted(shortMedia, 0, 6000);
+  ExpectConverted(whole, 2, whole.frames);
+  EXPECT_FALSE(fs::exists(AiffOf(1)));
+  EXPECT_TRUE(Warned(0, "short: 4000 of 10000 samples missing")) << "short media named with its missing samples";
+  EXPECT_TRUE(Warned(0, "missing: 8000 of 8000 samples missing"));
+  // Every clip still reaches the host; the one whose media is gone is named in a warning.
+  EXPECT_EQ(ClipCount(), 3u);
+}
+
+TEST_F(FixtureImport, ANestedCompositionPlaysTheConvertedMediaOfEachInnerClip) {
+  const std::vector<FixtureMedia> media = {Media("inner1", "AIFC", 16, 1, 600, 51), Media("inner2", "AIFC", 16, 1, 2000, 52)};
+  Write(media, {FixtureShape::kNested, 20, 1000});
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  for (std::size_t i = 0; i < media.size(); ++i) ExpectConverted(media[i], i, media[i].frames);
+  std::set<fs::path> paths;  // compared as paths: the separators differ between the systems
+  for (const refhost::MediaAssetObject* asset : outcome.host->importSession()->mediaAssets) {
+    ASSERT_TRUE(asset->filePath);
+    paths.insert(fs::path(*asset->filePath).lexically_normal());
+  }
+  for (std::size_t i = 0; i < media.size(); ++i)
+    EXPECT_TRUE(paths.count(fs::path(AiffOf(i)).lexically_normal())) << AiffOf(i);
+  for (const fs::path& p : paths) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+TEST_F(FixtureImport, AnOuterClipEndingWhereTheFirstInnerClipEndsMakesOneClip) {
+  const std::vector<FixtureMedia> media = {Media("inner1", "AIFC", 16, 1, 600, 61), Media("inner2", "AIFC", 16, 1, 2000, 62)};
+  Write(media, {FixtureShape::kNested, 100, 500});
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  const refhost::ImportTrackObject* outer = nullptr;
+  for (const refhost::ImportTrackObject* t : outcome.host->importSession()->tracks)
+    if (!outer && !t->clips.empty()) outer = t;
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(outer->clips.size(), 1u);
+  EXPECT_EQ(outer->clips[0]->duration, 500);
+  EXPECT_EQ(outer->clips[0]->inPoint, 100);
+}
+
+TEST_F(FixtureImport, AReimportWhoseConversionFailsKeepsTheEarlierFiles) {
+  const std::vector<FixtureMedia> media = {Media("kept", "AIFC", 24, 2, 20000, 71)};
+  Write(media);
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  ExpectConverted(media[0], 0, media[0].frames);
+  std::ifstream before(AiffOf(0), std::ios::binary);
+  const std::string earlier((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  // The same file again, its media now gone from where the stream reads it: nothing replaces
+  // the earlier conversion.
+  fs::rename(omf, omf + ".moved");
+  {
+    std::ifstream in(omf + ".moved", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string magic = "SSND";
+    for (std::size_t at = bytes.find(magic); at != std::string::npos; at = bytes.find(magic, at + 1))
+      bytes.replace(at, 4, "XXXX");
+    std::ofstream(omf, std::ios::binary) << bytes;
+  }
+  Import();
+  EXPECT_TRUE(Warned(0, "kept: 20000 of 20000 samples missing"));
+  ExpectConverted(media[0], 0, media[0].frames);
+}
+
+TEST_F(FixtureImport, MediaPlayedByManyMasterMobsAndClipsIsConvertedOnce) {
+  const std::vector<FixtureMedia> media = {Media("shared", "AIFC", 24, 1, 12800, 91)};
+  FixtureOptions options;
+  options.clipsPerTrack = 128;
+  options.mastersPerMedia = 128;
+  Write(media, options);
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  EXPECT_EQ(ClipCount(), 128u);
+  ExpectConverted(media[0], 0, media[0].frames);
+  EXPECT_EQ(outcome.host->importSession()->mediaAssets.size(), 1u);
+#ifndef _WIN32
+  std::ifstream in(dir.File("appdata") + "/Ostrand/Soundloom/7.0/logs/OMF_Log.txt");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t conversions = 0;
+  for (std::size_t at = log.find("The source media is"); at != std::string::npos; at = log.find("The source media is", at + 1))
+    ++conversions;
+  EXPECT_EQ(conversions, 1u);
+#endif
+}
+
+TEST_F(FixtureImport, ReferencedMediaIsTheFileBesideTheOmfFileThatItsMacintoshLocatorNames) {
+  FixtureMedia dialog = Media("dialog", "WAVE", 16, 1, 2000, 81);
+  dialog.external = true;
+  Write({dialog});
+  // Both moved elsewhere, as a project folder is: the file is found beside the OMF file.
+  const std::string moved = dir.File("moved");
+  fs::create_directories(moved);
+  fs::rename(omf, moved + "/fixture.omf");
+  fs::rename(dir.File("dialog.wav"), moved + "/dialog.wav");
+  omf = moved + "/fixture.omf";
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  ASSERT_EQ(outcome.host->importSession()->mediaAssets.size(), 1u);
+  const refhost::MediaAssetObject* asset = outcome.host->importSession()->mediaAssets[0];
+  ASSERT_TRUE(asset->filePath);
+  EXPECT_EQ(fs::path(*asset->filePath), fs::path(moved) / "dialog.wav");
+  EXPECT_EQ(ClipCount(), 1u);
+}
+
+#ifndef _WIN32
+TEST_F(FixtureImport, AFifoInPlaceOfTheOmfFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(omf.c_str(), 0600), 0);
+  Import();  // would wait for a writer forever if opened blocking
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_TRUE(Warned(3000) || [&] {
+    for (const auto& m : outcome.host->context().messages())
+      if (m.op == "AddError" && m.number == 3000) return true;
+    return false;
+  }());
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,63 @@
+// OMF files with embedded audio of known samples, written through the toolkit's own write calls,
+// in the shapes that other editors' files take: master mobs over file mobs of any depth and
+// channel count, master-mob tracks that are sequences of clips into several file mobs, file
+// mobs whose tracks carry no physical track number, media shorter than described or missing,
+// and compositions that play another composition. The caller starts and stops the session.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "omfi/OMMedia.h"
+#include "omfi/OMToolkitWrite.h"
+
+struct FixtureMedia {
+  std::string name;  // the master mob's
+  const char* codec = "AIFC";
+  std::int32_t bits = 16;
+  std::int32_t channels = 1;
+  std::int64_t frames = 1000;  // as the file mob describes them
+  Rational rate{48000, 1};
+  bool physicalNumbers = true;
+  std::int64_t storedFrames = -1;  // fewer frames than described are stored (short media)
+  bool absent = false;             // described, but the file holds no media data for it
+  // Referenced, not embedded: a WAVE file "<name>.wav" beside the OMF file, named by a Macintosh
+  // locator on volume "M-2", as a referencing export writes it.
+  bool external = false;
+  std::uint32_t seed = 1;
+};
+
+enum class FixtureShape {
+  kClipPerMaster,   // one composition track per master-mob track, each one clip of the whole media
+  kMasterSequence,  // also one master mob whose track is a sequence of clips into every file mob
+  kNested,          // one clip playing a composition whose sound track is a sequence of clips
+};
+
+struct FixtureOptions {
+  FixtureShape shape = FixtureShape::kClipPerMaster;
+  // kNested: the outer clip's start in the inner sequence and its length (0: to the end).
+  std::int64_t nestedStart = 0;
+  std::int64_t nestedLength = 0;
+  // kClipPerMaster: clips per master-mob track, laid end to end, each of frames / clips.
+  std::int32_t clipsPerTrack = 1;
+  // kClipPerMaster: master mobs over each file mob (as an export makes one per clip name); the
+  // clips of a track play them in turn.
+  std::int32_t mastersPerMedia = 1;
+};
+
+// The samples of channel `channel` of a media: signed values of its depth, as the sound is meant
+// (an 8-bit WAVE stores them offset by 128, as WAVE does).
+std::int32_t FixtureSample(const FixtureMedia& m, std::int32_t channel, std::int64_t frame);
+// The media as the toolkit takes it: interleaved little-endian frames, depths that are no whole
+// number of bytes left-justified in their bytes.
+std::vector<std::uint8_t> FixtureBytes(const FixtureMedia& m, std::int64_t frames);
+
+// The folder of `path`, with its separator.
+std::string FixtureFolder(const std::string& path);
+
+omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMedia>& media,
+                           const FixtureOptions& options = {});
+
+// The mob ID text ("%lu-%lu-%lu") of each media's file mob in the last file written.
+const std::vector<std::string>& FixtureFileMobIds();
