@@ -110,24 +110,15 @@ bool Container::MergeRepeatedValues() {
         keep = i;
         continue;
       }
-      Value& into = m_toc.values[order[keep]];
       Value& from = m_toc.values[order[i]];
-      if (from.firstSegment != kNone) {
-        if (into.size > UINT64_MAX - from.size) return Fail(kErrValueTooLarge, {Num(o.id)});
-        if (into.lastSegment == kNone) into.firstSegment = from.firstSegment;
-        else m_toc.segments[into.lastSegment].next = from.firstSegment;
-        into.lastSegment = from.lastSegment;
-        into.segmentCount += from.segmentCount;
-        into.size += from.size;
-      }
-      from.firstSegment = from.lastSegment = kNone;
-      from.segmentCount = 0;
-      from.size = 0;
-      from.object = kNone;  // unlinked below
+      for (std::uint32_t seg = TocModel::FirstSegment(from); seg != kNone; seg = m_toc.NextSegment(seg))
+        if (!m_toc.AddSegment(order[keep], m_toc.SegmentAt(from, seg))) return Fail(kErrValueTooLarge, {Num(o.id)});
+      m_toc.ClearSegments(order[i]);
+      from.removed = 1;  // unlinked below
     }
     std::uint32_t prev = kNone, count = 0;
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
-      if (m_toc.values[v].object == kNone) {
+      if (m_toc.values[v].removed) {
         if (prev == kNone) o.firstValue = m_toc.values[v].next; else m_toc.values[prev].next = m_toc.values[v].next;
         continue;
       }
@@ -154,14 +145,14 @@ bool Container::ClassifyObjects() {
         o.kind = ObjectKind::kReferenceList;
     }
   }
-  for (const Value& val : m_toc.values) {
-    if (val.object == kNone || val.referenceList == 0) continue;
-    const std::uint32_t list = m_toc.FindObject(val.referenceList);
+  for (const auto& [value, listId] : m_toc.referenceLists()) {
+    if (m_toc.values[value].removed || listId == 0) continue;
+    const std::uint32_t list = m_toc.FindObject(listId);
     // Whole records, and no more of them than the file could hold (segments may repeat bytes).
     if (list == kNone || m_toc.objects[list].kind != ObjectKind::kReferenceList ||
         m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0 ||
         m_toc.values[m_toc.objects[list].firstValue].size > m_bytes->Size())
-      return Fail(kErrBadReferences, {Num(val.referenceList)});
+      return Fail(kErrBadReferences, {Num(listId)});
   }
   return true;
 }
@@ -197,7 +188,7 @@ bool Container::CollectNames() {
     m_nameOf.emplace(p.id, text);
   }
   for (const Value& val : m_toc.values) {
-    if (val.object == kNone) continue;
+    if (val.removed) continue;
     for (std::uint32_t id : {val.property, val.type})
       if (id >= kFirstUserId && !m_nameOf.count(id)) return Fail(kErrUndefinedId, {Num(id)});
   }
@@ -206,8 +197,8 @@ bool Container::CollectNames() {
 
 std::vector<Segment> Container::ValueSegments(std::uint32_t valueIndex) const {
   std::vector<Segment> out;
-  for (std::uint32_t s = m_toc.values[valueIndex].firstSegment; s != kNone; s = m_toc.segments[s].next)
-    out.push_back(m_toc.segments[s]);
+  const Value& v = m_toc.values[valueIndex];
+  for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) out.push_back(m_toc.SegmentAt(v, s));
   return out;
 }
 
@@ -217,7 +208,7 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
   if (m_closed) return Fail(kErrBadUse, {"read after close"});
   const Value& v = m_toc.values[valueIndex];
   if (offset >= v.size) return true;
-  std::uint32_t s = v.firstSegment;
+  std::uint32_t s = TocModel::FirstSegment(v);
   std::uint64_t start = 0;
   if (cursor && cursor->value == valueIndex && cursor->segment != kNone && cursor->segmentStart <= offset) {
     s = cursor->segment;
@@ -227,7 +218,7 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
   }
   auto* out = static_cast<std::uint8_t*>(data);
   while (s != kNone && *got < size) {
-    const Segment& seg = m_toc.segments[s];
+    const Segment seg = m_toc.SegmentAt(v, s);
     if (offset < start + seg.length) {
       const std::uint64_t within = offset - start;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(seg.length - within, size - *got));
@@ -244,7 +235,7 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
     }
     if (offset >= start + seg.length) {
       start += seg.length;
-      s = seg.next;
+      s = m_toc.NextSegment(s);
     }
   }
   return true;
@@ -254,16 +245,16 @@ void Container::SeekSegment(std::uint32_t valueIndex, std::uint64_t offset, std:
                             std::uint64_t* start) {
   const Value& v = m_toc.values[valueIndex];
   SegmentIndex& index = m_segmentIndex[valueIndex];
-  if (index.first != v.firstSegment || index.count != v.segmentCount || index.size != v.size) {
-    index.first = v.firstSegment;
+  if (index.first != TocModel::FirstSegment(v) || index.count != v.segmentCount || index.size != v.size) {
+    index.first = TocModel::FirstSegment(v);
     index.count = v.segmentCount;
     index.size = v.size;
     index.starts.clear();
     index.starts.reserve(v.segmentCount);
     std::uint64_t at = 0;
-    for (std::uint32_t s = v.firstSegment; s != kNone; s = m_toc.segments[s].next) {
+    for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) {
       index.starts.emplace_back(at, s);
-      at += m_toc.segments[s].length;
+      at += m_toc.SegmentAt(v, s).length;
     }
   }
   // The last segment starting at or before `offset`.
@@ -320,9 +311,8 @@ const std::vector<std::pair<std::uint32_t, ObjectId>>* Container::ReferenceList(
 }
 
 bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t key[4], ObjectId* target) {
-  const Value& v = m_toc.values[valueIndex];
-  if (v.referenceList != 0) {
-    const auto* list = ReferenceList(v.referenceList);
+  if (const ObjectId listId = m_toc.ReferenceListOf(valueIndex); listId != 0) {
+    const auto* list = ReferenceList(listId);
     if (!list) return false;
     const std::uint32_t k = Load32(key, false);
     auto it = std::lower_bound(list->begin(), list->end(), k, [](auto& e, std::uint32_t x) { return e.first < x; });

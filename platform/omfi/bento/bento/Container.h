@@ -79,6 +79,8 @@ class Container {
     return m_toc.FindValue(objectIndex, property, type);
   }
   std::vector<Segment> ValueSegments(std::uint32_t valueIndex) const;
+  // The object recording the references inside a value, 0 when it has none.
+  ObjectId ReferenceListOf(std::uint32_t valueIndex) const { return m_toc.ReferenceListOf(valueIndex); }
   // Reads up to `size` bytes at `offset` of the value; `*got` is short only at the value's end.
   bool ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* data, std::size_t size, std::size_t* got,
                  ValueCursor* cursor = nullptr);
@@ -106,7 +108,7 @@ class Container {
   // Overwrites `size` bytes of a value at `offset` in place; the range must lie inside the value.
   bool PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size);
   // Takes a value out of its object; it is not written and not found again.
-  bool RemoveValue(std::uint32_t valueIndex);
+  bool RemoveValue(std::uint32_t objectIndex, std::uint32_t valueIndex);
 
   // Stable handle records for the C-style value calls.
   HandleRecord* ObjectHandle(std::uint32_t objectIndex);

@@ -95,7 +95,7 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
     s.immediate = true;
     s.offset = Load64(imm, false);
     s.length = size;
-    m_toc.AddSegment(v, s);
+    if (!m_toc.AddSegment(v, s)) return Fail(kErrTooLarge), kNone;
     return v;
   }
   return AppendValue(v, data, size) ? v : kNone;
@@ -107,19 +107,17 @@ bool Container::AppendValue(std::uint32_t valueIndex, const void* data, std::siz
   Value& v = m_toc.values[valueIndex];
   const std::uint64_t at = m_end;
   if (!Append(data, size)) return false;
-  if (v.lastSegment != kNone) {
-    Segment& last = m_toc.segments[v.lastSegment];
+  if (v.segmentCount != 0) {
+    const Segment last = m_toc.SegmentAt(v, TocModel::LastOf(v));
     if (!last.immediate && last.offset + last.length == at) {
-      last.length += size;
-      v.size += size;
+      m_toc.ExtendLast(v, size);
       return true;
     }
   }
   Segment s;
   s.offset = at;
   s.length = size;
-  m_toc.AddSegment(valueIndex, s);
-  return true;
+  return m_toc.AddSegment(valueIndex, s) || Fail(kErrTooLarge);
 }
 
 bool Container::ReserveValue(std::uint32_t valueIndex, std::uint64_t size) {
@@ -130,19 +128,18 @@ bool Container::ReserveValue(std::uint32_t valueIndex, std::uint64_t size) {
   s.offset = m_end;
   s.length = size;
   m_end += size;
-  m_toc.AddSegment(valueIndex, s);
-  return true;
+  return m_toc.AddSegment(valueIndex, s) || Fail(kErrTooLarge);
 }
 
 bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"patch in a read container"});
-  const Value& v = m_toc.values[valueIndex];
-  if (v.object == kNone || offset > v.size || size > v.size - offset) return Fail(kErrBadUse, {"patch outside a value"});
+  Value& v = m_toc.values[valueIndex];
+  if (v.removed || offset > v.size || size > v.size - offset) return Fail(kErrBadUse, {"patch outside a value"});
   const auto* in = static_cast<const std::uint8_t*>(data);
   const std::uint64_t pendingStart = m_end - m_pending.size();
   std::uint64_t start = 0;
-  for (std::uint32_t s = v.firstSegment; s != kNone && size > 0; s = m_toc.segments[s].next) {
-    Segment& seg = m_toc.segments[s];
+  for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone && size > 0; s = m_toc.NextSegment(s)) {
+    const Segment seg = m_toc.SegmentAt(v, s);
     if (offset >= start + seg.length) {
       start += seg.length;
       continue;
@@ -153,7 +150,7 @@ bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const
       std::uint8_t imm[8];
       Store64LE(imm, seg.offset);
       std::memcpy(imm + within, in, n);
-      seg.offset = Load64(imm, false);
+      m_toc.SetImmediate(v, s, Load64(imm, false));
     } else {
       // Bytes still in the write buffer are changed there, the others in the file.
       for (std::size_t done = 0; done < n;) {
@@ -176,11 +173,11 @@ bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const
   return true;
 }
 
-bool Container::RemoveValue(std::uint32_t valueIndex) {
+bool Container::RemoveValue(std::uint32_t objectIndex, std::uint32_t valueIndex) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"remove in a read container"});
   Value& v = m_toc.values[valueIndex];
-  if (v.object == kNone) return true;
-  Object& o = m_toc.objects[v.object];
+  if (v.removed) return true;
+  Object& o = m_toc.objects[objectIndex];
   std::uint32_t prev = kNone;
   for (std::uint32_t i = o.firstValue; i != kNone; prev = i, i = m_toc.values[i].next) {
     if (i != valueIndex) continue;
@@ -190,7 +187,7 @@ bool Container::RemoveValue(std::uint32_t valueIndex) {
     break;
   }
   m_toc.ClearSegments(valueIndex);
-  v.object = kNone;
+  v.removed = 1;
   v.next = kNone;
   return true;
 }
@@ -235,9 +232,10 @@ bool Container::FinishWrite() {
 
   std::uint64_t records = 5;  // the TOC object's own values
   for (const Value& v : m_toc.values) {
-    if (v.object == kNone) continue;  // removed
+    if (v.removed) continue;
     if (v.segmentCount == 0) ++records;
-    for (std::uint32_t s = v.firstSegment; s != kNone; s = m_toc.segments[s].next) records += RecordsFor(m_toc.segments[s]);
+    for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone; s = m_toc.NextSegment(s))
+      records += RecordsFor(m_toc.SegmentAt(v, s));
   }
   const std::uint64_t tocSize = records * kTocRecordSize;
   const std::uint64_t fileSize = tocOffset + tocSize + (NeedsExtendedLabel(tocOffset, tocSize) ? 48 : 24);
@@ -274,8 +272,8 @@ bool Container::FinishWrite() {
         empty.immediate = true;
         ok = AppendRecords(o.id, v.property, v.type, empty, true, &out);
       }
-      for (std::uint32_t s = v.firstSegment; ok && s != kNone; s = m_toc.segments[s].next)
-        ok = AppendRecords(o.id, v.property, v.type, m_toc.segments[s], m_toc.segments[s].next == kNone, &out);
+      for (std::uint32_t s = TocModel::FirstSegment(v); ok && s != kNone; s = m_toc.NextSegment(s))
+        ok = AppendRecords(o.id, v.property, v.type, m_toc.SegmentAt(v, s), m_toc.NextSegment(s) == kNone, &out);
       if (!ok) return Fail(kErrTooLarge);
       if (!drain(false)) return false;
     }

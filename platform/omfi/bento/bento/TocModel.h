@@ -2,6 +2,7 @@
 // arrays linked by index so that a million entries cost a few tens of bytes each.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,17 +37,22 @@ struct Segment {
   bool immediate = false;
 };
 
+// Most values have a single segment, which the value holds itself; only a value with more keeps
+// its segments in the segment table, linked from `first` to `last`.
 struct Value {
-  std::uint32_t object = kNone;  // index of the owning object
+  std::uint64_t size = 0;
+  std::uint64_t where = 0;  // the single segment's offset or immediate bytes, else first | last << 32
   PropertyId property = 0;
   TypeId type = 0;
-  ObjectId referenceList = 0;  // recording object of the references inside, 0 for none
-  std::uint32_t firstSegment = kNone;
-  std::uint32_t lastSegment = kNone;
-  std::uint32_t segmentCount = 0;
   std::uint32_t next = kNone;  // next value of the same object
-  std::uint64_t size = 0;
+  std::uint32_t segmentCount : 30 = 0;
+  std::uint32_t immediate : 1 = 0;  // of the single segment
+  std::uint32_t removed : 1 = 0;
 };
+
+// The segment index that stands for a value's own single segment.
+inline constexpr std::uint32_t kInlineSegment = 0xFFFFFFFEu;
+inline constexpr std::uint32_t kMaxSegmentsPerValue = (1u << 30) - 1;
 
 struct Object {
   ObjectId id = 0;
@@ -136,7 +142,6 @@ struct TocModel {
   std::uint32_t AddValue(std::uint32_t objectIndex, PropertyId property, TypeId type) {
     const auto index = static_cast<std::uint32_t>(values.size());
     Value v;
-    v.object = objectIndex;
     v.property = property;
     v.type = type;
     values.push_back(v);
@@ -147,14 +152,30 @@ struct TocModel {
     return index;
   }
 
-  // False when the value's size would no longer fit 64 bits.
+  // False when the value's size would no longer fit 64 bits, or it has as many segments as it may.
   bool AddSegment(std::uint32_t valueIndex, const Segment& s) {
     Value& v = values[valueIndex];
-    if (v.size > UINT64_MAX - s.length) return false;
-    const auto index = static_cast<std::uint32_t>(segments.size());
-    segments.push_back(s);
-    if (v.lastSegment == kNone) v.firstSegment = index; else segments[v.lastSegment].next = index;
-    v.lastSegment = index;
+    if (v.size > UINT64_MAX - s.length || v.segmentCount == kMaxSegmentsPerValue) return false;
+    if (v.segmentCount == 0) {
+      v.where = s.offset;
+      v.immediate = s.immediate;
+    } else {
+      std::uint32_t last;
+      if (v.segmentCount == 1) {
+        last = static_cast<std::uint32_t>(segments.size());
+        segments.push_back(Segment{v.where, v.size, kNone, v.immediate != 0});
+        v.where = last;
+        v.immediate = 0;
+      } else {
+        last = static_cast<std::uint32_t>(v.where >> 32);
+      }
+      const auto index = static_cast<std::uint32_t>(segments.size());
+      Segment linked = s;
+      linked.next = kNone;
+      segments.push_back(linked);
+      segments[last].next = index;
+      v.where = (v.where & 0xFFFFFFFFu) | std::uint64_t{index} << 32;
+    }
     ++v.segmentCount;
     v.size += s.length;
     return true;
@@ -163,10 +184,45 @@ struct TocModel {
   // Drops a value's segments (their bytes stay where they are in the file).
   void ClearSegments(std::uint32_t valueIndex) {
     Value& v = values[valueIndex];
-    v.firstSegment = v.lastSegment = kNone;
+    v.where = 0;
     v.segmentCount = 0;
+    v.immediate = 0;
     v.size = 0;
   }
+
+  // The segments of value `v` in order: FirstSegment, then NextSegment until kNone.
+  static std::uint32_t FirstSegment(const Value& v) {
+    if (v.segmentCount == 0) return kNone;
+    return v.segmentCount == 1 ? kInlineSegment : static_cast<std::uint32_t>(v.where);
+  }
+  std::uint32_t NextSegment(std::uint32_t s) const { return s == kInlineSegment ? kNone : segments[s].next; }
+  Segment SegmentAt(const Value& v, std::uint32_t s) const {
+    return s == kInlineSegment ? Segment{v.where, v.size, kNone, v.immediate != 0} : segments[s];
+  }
+  // Grows the value's last segment by `size` bytes, or replaces its immediate bytes.
+  void ExtendLast(Value& v, std::uint64_t size) {
+    if (v.segmentCount > 1) segments[LastOf(v)].length += size;
+    v.size += size;
+  }
+  void SetImmediate(Value& v, std::uint32_t s, std::uint64_t bytes) {
+    if (s == kInlineSegment) v.where = bytes; else segments[s].offset = bytes;
+  }
+  static std::uint32_t LastOf(const Value& v) {
+    return v.segmentCount == 1 ? kInlineSegment : static_cast<std::uint32_t>(v.where >> 32);
+  }
+
+  // The object recording the references inside a value, 0 for none. Values are decoded in
+  // order, so the few that have one are kept sorted by value index.
+  void SetReferenceList(std::uint32_t valueIndex, ObjectId list) {
+    if (!m_referenceLists.empty() && m_referenceLists.back().first == valueIndex) m_referenceLists.back().second = list;
+    else m_referenceLists.emplace_back(valueIndex, list);
+  }
+  ObjectId ReferenceListOf(std::uint32_t valueIndex) const {
+    auto it = std::lower_bound(m_referenceLists.begin(), m_referenceLists.end(), valueIndex,
+                               [](const auto& e, std::uint32_t v) { return e.first < v; });
+    return it != m_referenceLists.end() && it->first == valueIndex ? it->second : 0;
+  }
+  const std::vector<std::pair<std::uint32_t, ObjectId>>& referenceLists() const { return m_referenceLists; }
 
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
     for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = values[v].next)
@@ -180,6 +236,7 @@ struct TocModel {
  private:
   bool m_sorted = true;
   std::unordered_map<ObjectId, std::uint32_t> m_byId;
+  std::vector<std::pair<std::uint32_t, ObjectId>> m_referenceLists;  // value index, list object
 };
 
 }  // namespace bento
