@@ -110,8 +110,8 @@ bool Container::MergeRepeatedValues() {
         keep = i;
         continue;
       }
-      Value& from = m_toc.values[order[i]];
-      for (std::uint32_t seg = TocModel::FirstSegment(from); seg != kNone; seg = m_toc.NextSegment(seg))
+      ValueRecord& from = m_toc.values[order[i]];
+      for (std::uint32_t seg = m_toc.FirstSegment(from); seg != kNone; seg = m_toc.NextSegment(seg))
         if (!m_toc.AddSegment(order[keep], m_toc.SegmentAt(from, seg))) return Fail(kErrValueTooLarge, {Num(o.id)});
       m_toc.ClearSegments(order[i]);
       from.removed = 1;  // unlinked below
@@ -134,7 +134,7 @@ bool Container::MergeRepeatedValues() {
 bool Container::ClassifyObjects() {
   for (Object& o : m_toc.objects) {
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
-      const Value& val = m_toc.values[v];
+      const ValueRecord& val = m_toc.values[v];
       if (o.id == kTocObjectId && (val.property == kPropTocNewValues || val.property == kPropTocTarget))
         return Fail(kErrUpdating);
       if (val.property == kPropPropertyName && (val.type == kTypeAscii7 || val.type == kTypeAscii8))
@@ -150,8 +150,8 @@ bool Container::ClassifyObjects() {
     const std::uint32_t list = m_toc.FindObject(listId);
     // Whole records, and no more of them than the file could hold (segments may repeat bytes).
     if (list == kNone || m_toc.objects[list].kind != ObjectKind::kReferenceList ||
-        m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0 ||
-        m_toc.values[m_toc.objects[list].firstValue].size > m_bytes->Size())
+        m_toc.View(m_toc.objects[list].firstValue).size % 8 != 0 ||
+        m_toc.View(m_toc.objects[list].firstValue).size > m_bytes->Size())
       return Fail(kErrBadReferences, {Num(listId)});
   }
   return true;
@@ -170,7 +170,7 @@ bool Container::CollectNames() {
     const PropertyId nameProperty = o.kind == ObjectKind::kPropertyDefinition ? kPropPropertyName : kPropTypeName;
     std::uint32_t v = m_toc.FindValue(oi, nameProperty, kTypeAscii7);
     if (v == kNone) v = m_toc.FindValue(oi, nameProperty, kTypeAscii8);
-    const std::uint64_t size = m_toc.values[v].size;
+    const std::uint64_t size = m_toc.View(v).size;
     if (size == 0 || size > kMaxNameBytes) return Fail(kErrBadName, {Num(o.id), "length " + Num(size)});
     total += size;
     if (total > m_bytes->Size()) return Fail(kErrBadName, {Num(o.id), "more name bytes than the file holds"});
@@ -187,7 +187,7 @@ bool Container::CollectNames() {
     if (!m_idOf.emplace(std::string_view(text), p.id).second) return Fail(kErrBadName, {Num(p.id), "duplicate"});
     m_nameOf.emplace(p.id, text);
   }
-  for (const Value& val : m_toc.values) {
+  for (const ValueRecord& val : m_toc.values) {
     if (val.removed) continue;
     for (std::uint32_t id : {val.property, val.type})
       if (id >= kFirstUserId && !m_nameOf.count(id)) return Fail(kErrUndefinedId, {Num(id)});
@@ -197,8 +197,8 @@ bool Container::CollectNames() {
 
 std::vector<Segment> Container::ValueSegments(std::uint32_t valueIndex) const {
   std::vector<Segment> out;
-  const Value& v = m_toc.values[valueIndex];
-  for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) out.push_back(m_toc.SegmentAt(v, s));
+  const ValueRecord& v = m_toc.values[valueIndex];
+  for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) out.push_back(m_toc.SegmentAt(v, s));
   return out;
 }
 
@@ -206,14 +206,14 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
                           std::size_t* got, ValueCursor* cursor) {
   *got = 0;
   if (m_closed) return Fail(kErrBadUse, {"read after close"});
-  const Value& v = m_toc.values[valueIndex];
-  if (offset >= v.size) return true;
-  std::uint32_t s = TocModel::FirstSegment(v);
+  const ValueRecord& v = m_toc.values[valueIndex];
+  if (offset >= m_toc.SizeOf(v)) return true;
+  std::uint32_t s = m_toc.FirstSegment(v);
   std::uint64_t start = 0;
   if (cursor && cursor->value == valueIndex && cursor->segment != kNone && cursor->segmentStart <= offset) {
     s = cursor->segment;
     start = cursor->segmentStart;
-  } else if (offset > 0 && v.segmentCount >= kIndexedSegments) {
+  } else if (offset > 0 && m_toc.SegmentCount(v) >= kIndexedSegments) {
     SeekSegment(valueIndex, offset, &s, &start);
   }
   auto* out = static_cast<std::uint8_t*>(data);
@@ -243,16 +243,17 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
 
 void Container::SeekSegment(std::uint32_t valueIndex, std::uint64_t offset, std::uint32_t* segment,
                             std::uint64_t* start) {
-  const Value& v = m_toc.values[valueIndex];
+  const ValueRecord& v = m_toc.values[valueIndex];
+  const Value view = m_toc.View(valueIndex);
   SegmentIndex& index = m_segmentIndex[valueIndex];
-  if (index.first != TocModel::FirstSegment(v) || index.count != v.segmentCount || index.size != v.size) {
-    index.first = TocModel::FirstSegment(v);
-    index.count = v.segmentCount;
-    index.size = v.size;
+  if (index.first != m_toc.FirstSegment(v) || index.count != view.segmentCount || index.size != view.size) {
+    index.first = m_toc.FirstSegment(v);
+    index.count = view.segmentCount;
+    index.size = view.size;
     index.starts.clear();
-    index.starts.reserve(v.segmentCount);
+    index.starts.reserve(view.segmentCount);
     std::uint64_t at = 0;
-    for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) {
+    for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) {
       index.starts.emplace_back(at, s);
       at += m_toc.SegmentAt(v, s).length;
     }
@@ -296,7 +297,7 @@ const std::vector<std::pair<std::uint32_t, ObjectId>>* Container::ReferenceList(
   const std::uint32_t oi = m_toc.FindObject(listId);
   if (oi == kNone) return nullptr;
   const std::uint32_t v = m_toc.objects[oi].firstValue;
-  const std::uint64_t size = m_toc.values[v].size;  // checked to be whole records at open
+  const std::uint64_t size = m_toc.View(v).size;  // checked to be whole records at open
   // Segments may repeat the same bytes; a list longer than the file is not one.
   if (size > m_bytes->Size()) return Fail(kErrBadReferences, {Num(listId)}), nullptr;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));

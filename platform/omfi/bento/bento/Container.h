@@ -74,7 +74,7 @@ class Container {
 
   // Values of an object, in TOC order: FirstValue, then ValueAt(v).next until kNone.
   std::uint32_t FirstValue(std::uint32_t objectIndex) const { return m_toc.objects[objectIndex].firstValue; }
-  const Value& ValueAt(std::uint32_t valueIndex) const { return m_toc.values[valueIndex]; }
+  Value ValueAt(std::uint32_t valueIndex) const { return m_toc.View(valueIndex); }
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
     return m_toc.FindValue(objectIndex, property, type);
   }

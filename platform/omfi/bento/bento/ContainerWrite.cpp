@@ -104,15 +104,12 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
 bool Container::AppendValue(std::uint32_t valueIndex, const void* data, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"});
   if (size == 0) return true;
-  Value& v = m_toc.values[valueIndex];
+  ValueRecord& v = m_toc.values[valueIndex];
   const std::uint64_t at = m_end;
   if (!Append(data, size)) return false;
-  if (v.segmentCount != 0) {
-    const Segment last = m_toc.SegmentAt(v, TocModel::LastOf(v));
-    if (!last.immediate && last.offset + last.length == at) {
-      m_toc.ExtendLast(v, size);
-      return true;
-    }
+  if (const std::uint32_t ls = m_toc.LastSegment(v); ls != kNone) {
+    const Segment last = m_toc.SegmentAt(v, ls);
+    if (!last.immediate && last.offset + last.length == at) return m_toc.ExtendLast(v, size) || Fail(kErrTooLarge);
   }
   Segment s;
   s.offset = at;
@@ -133,12 +130,13 @@ bool Container::ReserveValue(std::uint32_t valueIndex, std::uint64_t size) {
 
 bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"patch in a read container"});
-  Value& v = m_toc.values[valueIndex];
-  if (v.removed || offset > v.size || size > v.size - offset) return Fail(kErrBadUse, {"patch outside a value"});
+  ValueRecord& v = m_toc.values[valueIndex];
+  const std::uint64_t valueSize = m_toc.SizeOf(v);
+  if (v.removed || offset > valueSize || size > valueSize - offset) return Fail(kErrBadUse, {"patch outside a value"});
   const auto* in = static_cast<const std::uint8_t*>(data);
   const std::uint64_t pendingStart = m_end - m_pending.size();
   std::uint64_t start = 0;
-  for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone && size > 0; s = m_toc.NextSegment(s)) {
+  for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone && size > 0; s = m_toc.NextSegment(s)) {
     const Segment seg = m_toc.SegmentAt(v, s);
     if (offset >= start + seg.length) {
       start += seg.length;
@@ -175,7 +173,7 @@ bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const
 
 bool Container::RemoveValue(std::uint32_t objectIndex, std::uint32_t valueIndex) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"remove in a read container"});
-  Value& v = m_toc.values[valueIndex];
+  ValueRecord& v = m_toc.values[valueIndex];
   if (v.removed) return true;
   Object& o = m_toc.objects[objectIndex];
   std::uint32_t prev = kNone;
@@ -231,10 +229,10 @@ bool Container::FinishWrite() {
                    [&](std::uint32_t a, std::uint32_t b) { return m_toc.objects[a].id < m_toc.objects[b].id; });
 
   std::uint64_t records = 5;  // the TOC object's own values
-  for (const Value& v : m_toc.values) {
+  for (const ValueRecord& v : m_toc.values) {
     if (v.removed) continue;
-    if (v.segmentCount == 0) ++records;
-    for (std::uint32_t s = TocModel::FirstSegment(v); s != kNone; s = m_toc.NextSegment(s))
+    if (m_toc.FirstSegment(v) == kNone) ++records;
+    for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone; s = m_toc.NextSegment(s))
       records += RecordsFor(m_toc.SegmentAt(v, s));
   }
   const std::uint64_t tocSize = records * kTocRecordSize;
@@ -266,13 +264,13 @@ bool Container::FinishWrite() {
   for (std::uint32_t oi : order) {
     const Object& o = m_toc.objects[oi];
     for (std::uint32_t vi = o.firstValue; vi != kNone; vi = m_toc.values[vi].next) {
-      const Value& v = m_toc.values[vi];
-      if (v.segmentCount == 0) {
+      const ValueRecord& v = m_toc.values[vi];
+      if (m_toc.FirstSegment(v) == kNone) {
         Segment empty;
         empty.immediate = true;
         ok = AppendRecords(o.id, v.property, v.type, empty, true, &out);
       }
-      for (std::uint32_t s = TocModel::FirstSegment(v); ok && s != kNone; s = m_toc.NextSegment(s))
+      for (std::uint32_t s = m_toc.FirstSegment(v); ok && s != kNone; s = m_toc.NextSegment(s))
         ok = AppendRecords(o.id, v.property, v.type, m_toc.SegmentAt(v, s), m_toc.NextSegment(s) == kNone, &out);
       if (!ok) return Fail(kErrTooLarge);
       if (!drain(false)) return false;
