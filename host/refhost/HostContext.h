@@ -112,6 +112,9 @@ class HostContext {
   void NoteOverRelease(const Tracked& object);
 
   void Journal(std::string_view entry) { m_journal.Add(entry); }
+  void Journal(const std::string& path, const char* operation, std::string_view rest) {
+    m_journal.Add(path, operation, rest);
+  }
   const CallJournal& journal() const { return m_journal; }
   // Position of the first journal entry containing `text` at or after `from`; -1 when none.
   std::ptrdiff_t FindInJournal(const std::string& text, std::size_t from = 0) const;
