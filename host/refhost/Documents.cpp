@@ -499,7 +499,7 @@ std::string ResultDocument(const RunOutcome& outcome) {
                      {"deletedSourceFiles", outcome.exportFiles->deletedSourceFiles}};
   doc["refcounts"] = CountsJson(host.calls());
   doc["hostChecks"] = outcome.hostChecks;
-  doc["journal"] = context.journal();
+  doc["journal"] = context.journal().Entries();
   return doc.dump(2, ' ', false, ordered::error_handler_t::replace) + "\n";
 }
 

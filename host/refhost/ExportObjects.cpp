@@ -111,7 +111,7 @@ ExportClipObject::ExportClipObject(HostContext& context, std::string path, ClipM
   if (m_model.fadeIn) m_fadeIn = context.Make<ExportFadeObject>(this->path() + ".fadeIn", *m_model.fadeIn);
   if (m_model.fadeOut) m_fadeOut = context.Make<ExportFadeObject>(this->path() + ".fadeOut", *m_model.fadeOut);
   if (m_model.gainComponent)
-    m_gain = context.Make<ExportComponentObject>(this->path() + ".gainComponent", *m_model.gainComponent);
+    m_gain = context.Make<ExportComponentObject>(this->path() + ".gainComponent", std::move(*m_model.gainComponent));
 }
 
 std::int32_t ExportClipObject::GetID() {
@@ -163,8 +163,8 @@ vesp::ExportComponent* ExportClipObject::GetGainComponent() {
 ExportTrackObject::ExportTrackObject(HostContext& context, std::string path, TrackModel model)
     : HostObject(context, std::move(path)), m_model(std::move(model)) {
   for (std::size_t i = 0; i < m_model.clips.size(); ++i) {
-    const auto& clip = m_model.clips[i];
-    m_clips.push_back(clip ? context.Make<ExportClipObject>(Indexed(this->path(), "clips", i), *clip) : nullptr);
+    auto& clip = m_model.clips[i];
+    m_clips.push_back(clip ? context.Make<ExportClipObject>(Indexed(this->path(), "clips", i), std::move(*clip)) : nullptr);
   }
   if (m_model.trackComponent)
     m_trackComponent = context.Make<ExportComponentObject>(this->path() + ".trackComponent", *m_model.trackComponent);
@@ -231,8 +231,8 @@ ExportSessionObject::ExportSessionObject(HostContext& context, std::string path,
                                  : nullptr);
   }
   for (std::size_t i = 0; i < m_model.tracks.size(); ++i) {
-    const auto& track = m_model.tracks[i];
-    m_tracks.push_back(track ? context.Make<ExportTrackObject>(Indexed(this->path(), "tracks", i), *track) : nullptr);
+    auto& track = m_model.tracks[i];
+    m_tracks.push_back(track ? context.Make<ExportTrackObject>(Indexed(this->path(), "tracks", i), std::move(*track)) : nullptr);
   }
 }
 

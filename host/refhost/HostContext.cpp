@@ -15,9 +15,9 @@ std::int32_t Tracked::CountDown() {
 }
 
 void Tracked::Note(const char* operation, const std::string& arguments, const std::string& answer) const {
-  std::string entry = m_path + "." + operation + "(" + arguments + ")";
-  if (!answer.empty()) entry += " -> " + answer;
-  m_context.Journal(std::move(entry));
+  std::string rest = "(" + arguments + ")";
+  if (!answer.empty()) rest += " -> " + answer;
+  m_context.Journal(m_path, operation, rest);
 }
 
 std::uint8_t Tracked::NoteProgress(std::uint32_t percent, std::uint32_t total, std::int32_t messageNumber,

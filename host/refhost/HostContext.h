@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "refhost/CallJournal.h"
 #include "vesp/Object.h"
 
 namespace refhost {
@@ -110,8 +111,11 @@ class HostContext {
   Audit TakeAudit(std::uint32_t selector, const Tracked* expectedHold);
   void NoteOverRelease(const Tracked& object);
 
-  void Journal(std::string entry) { m_journal.push_back(std::move(entry)); }
-  const std::vector<std::string>& journal() const { return m_journal; }
+  void Journal(std::string_view entry) { m_journal.Add(entry); }
+  void Journal(const std::string& path, const char* operation, std::string_view rest) {
+    m_journal.Add(path, operation, rest);
+  }
+  const CallJournal& journal() const { return m_journal; }
   // Position of the first journal entry containing `text` at or after `from`; -1 when none.
   std::ptrdiff_t FindInJournal(const std::string& text, std::size_t from = 0) const;
 
@@ -130,7 +134,7 @@ class HostContext {
  private:
   std::vector<std::unique_ptr<Tracked>> m_objects;
   std::vector<std::string> m_overReleases;
-  std::vector<std::string> m_journal;
+  CallJournal m_journal;
   std::vector<MessageRecord> m_messages;
   ProgressScript m_progressScript;
   std::vector<ProgressRecord> m_progress;

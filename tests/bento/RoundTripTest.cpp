@@ -13,8 +13,9 @@ void ExpectReferencesAgree(bento::Container& from, bento::Container& to) {
     const bento::Object& o = from.ObjectAt(oi);
     for (std::uint32_t v = from.FirstValue(oi); v != bento::kNone; v = from.ValueAt(v).next) {
       const bento::Value& val = from.ValueAt(v);
-      if (val.referenceList == 0) continue;
-      const std::uint32_t list = from.FindObject(val.referenceList);
+      const bento::ObjectId listId = from.ReferenceListOf(v);
+      if (listId == 0) continue;
+      const std::uint32_t list = from.FindObject(listId);
       const std::uint32_t listValue = from.FirstValue(list);
       std::vector<std::uint8_t> records(static_cast<std::size_t>(from.ValueAt(listValue).size));
       std::size_t got = 0;

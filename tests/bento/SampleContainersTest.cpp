@@ -131,7 +131,7 @@ TEST(SampleContainers, Format2FactsOfSimple2x) {
   const std::uint32_t idList = c->FindValue(head, c->FindGlobalName("OMFI:HEAD:IdentificationList"),
                                             c->FindGlobalName("omfi:ObjRefArray"));
   ASSERT_NE(idList, bento::kNone);
-  EXPECT_NE(c->ValueAt(idList).referenceList, 0u);
+  EXPECT_NE(c->ReferenceListOf(idList), 0u);
   std::uint8_t list[6];
   ASSERT_TRUE(c->ReadValue(idList, 0, list, 6, &got));
   bento::ObjectId target = 0;

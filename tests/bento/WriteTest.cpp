@@ -133,6 +133,48 @@ TEST(ContainerWrite, InPlaceAndCopiedAppendsMakeOneValue) {
   EXPECT_TRUE(back == expect);
 }
 
+// A value keeps its bytes whether the table holds its one segment in the value record or in a
+// segment list: a segment grown past what the record holds, and a value with several segments
+// that is then replaced by an immediate one.
+TEST(ContainerWrite, ValuesReadBackAcrossTheirSegmentLayouts) {
+  TempDir dir;
+  const std::string target = dir.File("layouts.omf");
+  CapturedError err;
+  auto c = bento::Container::Create(target, bento::kLabelFlagsLittleEndian, Capture(&err));
+  ASSERT_TRUE(c);
+  const bento::PropertyId grown = c->DefineProperty("OMFI:Test:Grown"), replaced = c->DefineProperty("OMFI:Test:Replaced");
+  const bento::TypeId t = c->DefineType("omfi:Test");
+  const bento::ObjectId o = c->NewObject();
+  const std::uint32_t g = c->SetValue(o, grown, t, "", 0, false);
+  const std::uint64_t reserved = (std::uint64_t{1} << 28) - 4;
+  ASSERT_TRUE(c->ReserveValue(g, reserved));
+  ASSERT_TRUE(c->AppendValue(g, "12345678", 8));
+  const std::uint32_t r = c->SetValue(o, replaced, t, "abcdef", 6);
+  ASSERT_NE(c->SetValue(c->NewObject(), grown, t, "between", 7), bento::kNone);
+  ASSERT_TRUE(c->AppendValue(r, "gh", 2));
+  EXPECT_EQ(c->ValueAt(r).segmentCount, 2u);
+  ASSERT_EQ(c->SetValue(o, replaced, t, "xy", 2), r);
+
+  auto expect = [](bento::Container& k, std::uint32_t value, std::uint64_t size, std::uint64_t at, const std::string& bytes) {
+    EXPECT_EQ(k.ValueAt(value).size, size);
+    EXPECT_EQ(k.ValueAt(value).segmentCount, 1u);
+    std::string back(bytes.size(), '\0');
+    std::size_t got = 0;
+    ASSERT_TRUE(k.ReadValue(value, at, back.data(), back.size(), &got));
+    EXPECT_EQ(back, bytes);
+  };
+  expect(*c, g, reserved + 8, reserved, "12345678");
+  expect(*c, r, 2, 0, "xy");
+  ASSERT_TRUE(c->Close()) << err.text;
+
+  auto back = bento::Container::OpenFile(target, Capture(&err));
+  ASSERT_TRUE(back) << err.text;
+  const std::uint32_t bo = back->FindObject(o);
+  const bento::TypeId bt = back->FindGlobalName("omfi:Test");
+  expect(*back, back->FindValue(bo, back->FindGlobalName("OMFI:Test:Grown"), bt), reserved + 8, reserved, "12345678");
+  expect(*back, back->FindValue(bo, back->FindGlobalName("OMFI:Test:Replaced"), bt), 2, 0, "xy");
+}
+
 TEST(ContainerWrite, MisuseIsReportedNotObeyed) {
   TempDir dir;
   CapturedError err;

@@ -126,7 +126,7 @@ TEST_F(SessionEntryTest, InitialiseRegistersInTheHostsOrderWithIdenticalFileType
   EXPECT_EQ(host.Call(0, host.registrar()), 0);
   std::vector<std::string> calls;
   for (std::size_t i = mark; i < host.context().journal().size(); ++i)
-    if (host.context().journal()[i].rfind("registrar.", 0) == 0) calls.push_back(host.context().journal()[i]);
+    if (host.context().journal()[i].rfind("registrar.", 0) == 0) calls.push_back(std::string(host.context().journal()[i]));
   const std::string type = "\"OMF\", [\"omf\"], 1) -> 0";
   EXPECT_EQ(calls, (std::vector<std::string>{
                        "registrar.SetOption(1, 0) -> 0",

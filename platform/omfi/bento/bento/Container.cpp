@@ -110,24 +110,15 @@ bool Container::MergeRepeatedValues() {
         keep = i;
         continue;
       }
-      Value& into = m_toc.values[order[keep]];
-      Value& from = m_toc.values[order[i]];
-      if (from.firstSegment != kNone) {
-        if (into.size > UINT64_MAX - from.size) return Fail(kErrValueTooLarge, {Num(o.id)});
-        if (into.lastSegment == kNone) into.firstSegment = from.firstSegment;
-        else m_toc.segments[into.lastSegment].next = from.firstSegment;
-        into.lastSegment = from.lastSegment;
-        into.segmentCount += from.segmentCount;
-        into.size += from.size;
-      }
-      from.firstSegment = from.lastSegment = kNone;
-      from.segmentCount = 0;
-      from.size = 0;
-      from.object = kNone;  // unlinked below
+      ValueRecord& from = m_toc.values[order[i]];
+      for (std::uint32_t seg = m_toc.FirstSegment(from); seg != kNone; seg = m_toc.NextSegment(seg))
+        if (!m_toc.AddSegment(order[keep], m_toc.SegmentAt(from, seg))) return Fail(kErrValueTooLarge, {Num(o.id)});
+      m_toc.ClearSegments(order[i]);
+      from.removed = 1;  // unlinked below
     }
     std::uint32_t prev = kNone, count = 0;
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
-      if (m_toc.values[v].object == kNone) {
+      if (m_toc.values[v].removed) {
         if (prev == kNone) o.firstValue = m_toc.values[v].next; else m_toc.values[prev].next = m_toc.values[v].next;
         continue;
       }
@@ -143,7 +134,7 @@ bool Container::MergeRepeatedValues() {
 bool Container::ClassifyObjects() {
   for (Object& o : m_toc.objects) {
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
-      const Value& val = m_toc.values[v];
+      const ValueRecord& val = m_toc.values[v];
       if (o.id == kTocObjectId && (val.property == kPropTocNewValues || val.property == kPropTocTarget))
         return Fail(kErrUpdating);
       if (val.property == kPropPropertyName && (val.type == kTypeAscii7 || val.type == kTypeAscii8))
@@ -154,14 +145,14 @@ bool Container::ClassifyObjects() {
         o.kind = ObjectKind::kReferenceList;
     }
   }
-  for (const Value& val : m_toc.values) {
-    if (val.object == kNone || val.referenceList == 0) continue;
-    const std::uint32_t list = m_toc.FindObject(val.referenceList);
+  for (const auto& [value, listId] : m_toc.referenceLists()) {
+    if (m_toc.values[value].removed || listId == 0) continue;
+    const std::uint32_t list = m_toc.FindObject(listId);
     // Whole records, and no more of them than the file could hold (segments may repeat bytes).
     if (list == kNone || m_toc.objects[list].kind != ObjectKind::kReferenceList ||
-        m_toc.values[m_toc.objects[list].firstValue].size % 8 != 0 ||
-        m_toc.values[m_toc.objects[list].firstValue].size > m_bytes->Size())
-      return Fail(kErrBadReferences, {Num(val.referenceList)});
+        m_toc.View(m_toc.objects[list].firstValue).size % 8 != 0 ||
+        m_toc.View(m_toc.objects[list].firstValue).size > m_bytes->Size())
+      return Fail(kErrBadReferences, {Num(listId)});
   }
   return true;
 }
@@ -179,7 +170,7 @@ bool Container::CollectNames() {
     const PropertyId nameProperty = o.kind == ObjectKind::kPropertyDefinition ? kPropPropertyName : kPropTypeName;
     std::uint32_t v = m_toc.FindValue(oi, nameProperty, kTypeAscii7);
     if (v == kNone) v = m_toc.FindValue(oi, nameProperty, kTypeAscii8);
-    const std::uint64_t size = m_toc.values[v].size;
+    const std::uint64_t size = m_toc.View(v).size;
     if (size == 0 || size > kMaxNameBytes) return Fail(kErrBadName, {Num(o.id), "length " + Num(size)});
     total += size;
     if (total > m_bytes->Size()) return Fail(kErrBadName, {Num(o.id), "more name bytes than the file holds"});
@@ -196,8 +187,8 @@ bool Container::CollectNames() {
     if (!m_idOf.emplace(std::string_view(text), p.id).second) return Fail(kErrBadName, {Num(p.id), "duplicate"});
     m_nameOf.emplace(p.id, text);
   }
-  for (const Value& val : m_toc.values) {
-    if (val.object == kNone) continue;
+  for (const ValueRecord& val : m_toc.values) {
+    if (val.removed) continue;
     for (std::uint32_t id : {val.property, val.type})
       if (id >= kFirstUserId && !m_nameOf.count(id)) return Fail(kErrUndefinedId, {Num(id)});
   }
@@ -206,8 +197,8 @@ bool Container::CollectNames() {
 
 std::vector<Segment> Container::ValueSegments(std::uint32_t valueIndex) const {
   std::vector<Segment> out;
-  for (std::uint32_t s = m_toc.values[valueIndex].firstSegment; s != kNone; s = m_toc.segments[s].next)
-    out.push_back(m_toc.segments[s]);
+  const ValueRecord& v = m_toc.values[valueIndex];
+  for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) out.push_back(m_toc.SegmentAt(v, s));
   return out;
 }
 
@@ -215,19 +206,19 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
                           std::size_t* got, ValueCursor* cursor) {
   *got = 0;
   if (m_closed) return Fail(kErrBadUse, {"read after close"});
-  const Value& v = m_toc.values[valueIndex];
-  if (offset >= v.size) return true;
-  std::uint32_t s = v.firstSegment;
+  const ValueRecord& v = m_toc.values[valueIndex];
+  if (offset >= m_toc.SizeOf(v)) return true;
+  std::uint32_t s = m_toc.FirstSegment(v);
   std::uint64_t start = 0;
   if (cursor && cursor->value == valueIndex && cursor->segment != kNone && cursor->segmentStart <= offset) {
     s = cursor->segment;
     start = cursor->segmentStart;
-  } else if (offset > 0 && v.segmentCount >= kIndexedSegments) {
+  } else if (offset > 0 && m_toc.SegmentCount(v) >= kIndexedSegments) {
     SeekSegment(valueIndex, offset, &s, &start);
   }
   auto* out = static_cast<std::uint8_t*>(data);
   while (s != kNone && *got < size) {
-    const Segment& seg = m_toc.segments[s];
+    const Segment seg = m_toc.SegmentAt(v, s);
     if (offset < start + seg.length) {
       const std::uint64_t within = offset - start;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(seg.length - within, size - *got));
@@ -244,7 +235,7 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
     }
     if (offset >= start + seg.length) {
       start += seg.length;
-      s = seg.next;
+      s = m_toc.NextSegment(s);
     }
   }
   return true;
@@ -252,18 +243,19 @@ bool Container::ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* 
 
 void Container::SeekSegment(std::uint32_t valueIndex, std::uint64_t offset, std::uint32_t* segment,
                             std::uint64_t* start) {
-  const Value& v = m_toc.values[valueIndex];
+  const ValueRecord& v = m_toc.values[valueIndex];
+  const Value view = m_toc.View(valueIndex);
   SegmentIndex& index = m_segmentIndex[valueIndex];
-  if (index.first != v.firstSegment || index.count != v.segmentCount || index.size != v.size) {
-    index.first = v.firstSegment;
-    index.count = v.segmentCount;
-    index.size = v.size;
+  if (index.first != m_toc.FirstSegment(v) || index.count != view.segmentCount || index.size != view.size) {
+    index.first = m_toc.FirstSegment(v);
+    index.count = view.segmentCount;
+    index.size = view.size;
     index.starts.clear();
-    index.starts.reserve(v.segmentCount);
+    index.starts.reserve(view.segmentCount);
     std::uint64_t at = 0;
-    for (std::uint32_t s = v.firstSegment; s != kNone; s = m_toc.segments[s].next) {
+    for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone; s = m_toc.NextSegment(s)) {
       index.starts.emplace_back(at, s);
-      at += m_toc.segments[s].length;
+      at += m_toc.SegmentAt(v, s).length;
     }
   }
   // The last segment starting at or before `offset`.
@@ -305,7 +297,7 @@ const std::vector<std::pair<std::uint32_t, ObjectId>>* Container::ReferenceList(
   const std::uint32_t oi = m_toc.FindObject(listId);
   if (oi == kNone) return nullptr;
   const std::uint32_t v = m_toc.objects[oi].firstValue;
-  const std::uint64_t size = m_toc.values[v].size;  // checked to be whole records at open
+  const std::uint64_t size = m_toc.View(v).size;  // checked to be whole records at open
   // Segments may repeat the same bytes; a list longer than the file is not one.
   if (size > m_bytes->Size()) return Fail(kErrBadReferences, {Num(listId)}), nullptr;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -320,9 +312,8 @@ const std::vector<std::pair<std::uint32_t, ObjectId>>* Container::ReferenceList(
 }
 
 bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t key[4], ObjectId* target) {
-  const Value& v = m_toc.values[valueIndex];
-  if (v.referenceList != 0) {
-    const auto* list = ReferenceList(v.referenceList);
+  if (const ObjectId listId = m_toc.ReferenceListOf(valueIndex); listId != 0) {
+    const auto* list = ReferenceList(listId);
     if (!list) return false;
     const std::uint32_t k = Load32(key, false);
     auto it = std::lower_bound(list->begin(), list->end(), k, [](auto& e, std::uint32_t x) { return e.first < x; });

@@ -96,11 +96,13 @@ class Container {
 
   // Values of an object, in TOC order: FirstValue, then ValueAt(v).next until kNone.
   std::uint32_t FirstValue(std::uint32_t objectIndex) const { return m_toc.objects[objectIndex].firstValue; }
-  const Value& ValueAt(std::uint32_t valueIndex) const { return m_toc.values[valueIndex]; }
+  Value ValueAt(std::uint32_t valueIndex) const { return m_toc.View(valueIndex); }
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
     return m_toc.FindValue(objectIndex, property, type);
   }
   std::vector<Segment> ValueSegments(std::uint32_t valueIndex) const;
+  // The object recording the references inside a value, 0 when it has none.
+  ObjectId ReferenceListOf(std::uint32_t valueIndex) const { return m_toc.ReferenceListOf(valueIndex); }
   // Reads up to `size` bytes at `offset` of the value; `*got` is short only at the value's end.
   bool ReadValue(std::uint32_t valueIndex, std::uint64_t offset, void* data, std::size_t size, std::size_t* got,
                  ValueCursor* cursor = nullptr);
@@ -131,7 +133,7 @@ class Container {
   // Overwrites `size` bytes of a value at `offset` in place; the range must lie inside the value.
   bool PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size);
   // Takes a value out of its object; it is not written and not found again.
-  bool RemoveValue(std::uint32_t valueIndex);
+  bool RemoveValue(std::uint32_t objectIndex, std::uint32_t valueIndex);
 
   // Stable handle records for the C-style value calls.
   HandleRecord* ObjectHandle(std::uint32_t objectIndex);
@@ -152,7 +154,7 @@ class Container {
   PropertyId Define(const std::string& name, ObjectId id, PropertyId nameProperty, ObjectKind kind);
   bool Append(const void* data, std::size_t size);
   std::uint8_t* AppendSpace(std::size_t size);
-  void AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size);
+  bool AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size);
   bool Flush();
   bool WriteAll(std::uint64_t offset, const void* data, std::size_t size);
   bool ReadStored(std::uint64_t offset, std::uint8_t* out, std::size_t size);

@@ -95,7 +95,7 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
     s.immediate = true;
     s.offset = Load64(imm, false);
     s.length = size;
-    m_toc.AddSegment(v, s);
+    if (!m_toc.AddSegment(v, s)) return Fail(kErrTooLarge), kNone;
     return v;
   }
   return AppendValue(v, data, size) ? v : kNone;
@@ -106,32 +106,27 @@ bool Container::AppendValue(std::uint32_t valueIndex, const void* data, std::siz
   if (size == 0) return true;
   const std::uint64_t at = m_end;
   if (!Append(data, size)) return false;
-  AddToValue(valueIndex, at, size);
-  return true;
+  return AddToValue(valueIndex, at, size);
 }
 
 std::uint8_t* Container::AppendValueInPlace(std::uint32_t valueIndex, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"}), nullptr;
   const std::uint64_t at = m_end;
   std::uint8_t* space = AppendSpace(size);
-  if (space && size > 0) AddToValue(valueIndex, at, size);
+  if (space && size > 0 && !AddToValue(valueIndex, at, size)) return nullptr;
   return space;
 }
 
-void Container::AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size) {
-  Value& v = m_toc.values[valueIndex];
-  if (v.lastSegment != kNone) {
-    Segment& last = m_toc.segments[v.lastSegment];
-    if (!last.immediate && last.offset + last.length == at) {
-      last.length += size;
-      v.size += size;
-      return;
-    }
+bool Container::AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size) {
+  ValueRecord& v = m_toc.values[valueIndex];
+  if (const std::uint32_t ls = m_toc.LastSegment(v); ls != kNone) {
+    const Segment last = m_toc.SegmentAt(v, ls);
+    if (!last.immediate && last.offset + last.length == at) return m_toc.ExtendLast(v, size) || Fail(kErrTooLarge);
   }
   Segment s;
   s.offset = at;
   s.length = size;
-  m_toc.AddSegment(valueIndex, s);
+  return m_toc.AddSegment(valueIndex, s) || Fail(kErrTooLarge);
 }
 
 bool Container::ReserveValue(std::uint32_t valueIndex, std::uint64_t size) {
@@ -142,19 +137,19 @@ bool Container::ReserveValue(std::uint32_t valueIndex, std::uint64_t size) {
   s.offset = m_end;
   s.length = size;
   m_end += size;
-  m_toc.AddSegment(valueIndex, s);
-  return true;
+  return m_toc.AddSegment(valueIndex, s) || Fail(kErrTooLarge);
 }
 
 bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const void* data, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"patch in a read container"});
-  const Value& v = m_toc.values[valueIndex];
-  if (v.object == kNone || offset > v.size || size > v.size - offset) return Fail(kErrBadUse, {"patch outside a value"});
+  ValueRecord& v = m_toc.values[valueIndex];
+  const std::uint64_t valueSize = m_toc.SizeOf(v);
+  if (v.removed || offset > valueSize || size > valueSize - offset) return Fail(kErrBadUse, {"patch outside a value"});
   const auto* in = static_cast<const std::uint8_t*>(data);
   const std::uint64_t pendingStart = m_end - m_pending.size();
   std::uint64_t start = 0;
-  for (std::uint32_t s = v.firstSegment; s != kNone && size > 0; s = m_toc.segments[s].next) {
-    Segment& seg = m_toc.segments[s];
+  for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone && size > 0; s = m_toc.NextSegment(s)) {
+    const Segment seg = m_toc.SegmentAt(v, s);
     if (offset >= start + seg.length) {
       start += seg.length;
       continue;
@@ -165,7 +160,7 @@ bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const
       std::uint8_t imm[8];
       Store64LE(imm, seg.offset);
       std::memcpy(imm + within, in, n);
-      seg.offset = Load64(imm, false);
+      m_toc.SetImmediate(v, s, Load64(imm, false));
     } else {
       // Bytes still in the write buffer are changed there, the others in the file.
       for (std::size_t done = 0; done < n;) {
@@ -188,11 +183,11 @@ bool Container::PatchValue(std::uint32_t valueIndex, std::uint64_t offset, const
   return true;
 }
 
-bool Container::RemoveValue(std::uint32_t valueIndex) {
+bool Container::RemoveValue(std::uint32_t objectIndex, std::uint32_t valueIndex) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"remove in a read container"});
-  Value& v = m_toc.values[valueIndex];
-  if (v.object == kNone) return true;
-  Object& o = m_toc.objects[v.object];
+  ValueRecord& v = m_toc.values[valueIndex];
+  if (v.removed) return true;
+  Object& o = m_toc.objects[objectIndex];
   std::uint32_t prev = kNone;
   for (std::uint32_t i = o.firstValue; i != kNone; prev = i, i = m_toc.values[i].next) {
     if (i != valueIndex) continue;
@@ -202,7 +197,7 @@ bool Container::RemoveValue(std::uint32_t valueIndex) {
     break;
   }
   m_toc.ClearSegments(valueIndex);
-  v.object = kNone;
+  v.removed = 1;
   v.next = kNone;
   return true;
 }
@@ -255,10 +250,11 @@ bool Container::FinishWrite() {
                    [&](std::uint32_t a, std::uint32_t b) { return m_toc.objects[a].id < m_toc.objects[b].id; });
 
   std::uint64_t records = 5;  // the TOC object's own values
-  for (const Value& v : m_toc.values) {
-    if (v.object == kNone) continue;  // removed
-    if (v.segmentCount == 0) ++records;
-    for (std::uint32_t s = v.firstSegment; s != kNone; s = m_toc.segments[s].next) records += RecordsFor(m_toc.segments[s]);
+  for (const ValueRecord& v : m_toc.values) {
+    if (v.removed) continue;
+    if (m_toc.FirstSegment(v) == kNone) ++records;
+    for (std::uint32_t s = m_toc.FirstSegment(v); s != kNone; s = m_toc.NextSegment(s))
+      records += RecordsFor(m_toc.SegmentAt(v, s));
   }
   const std::uint64_t tocSize = records * kTocRecordSize;
   const std::uint64_t fileSize = tocOffset + tocSize + (NeedsExtendedLabel(tocOffset, tocSize) ? 48 : 24);
@@ -289,14 +285,14 @@ bool Container::FinishWrite() {
   for (std::uint32_t oi : order) {
     const Object& o = m_toc.objects[oi];
     for (std::uint32_t vi = o.firstValue; vi != kNone; vi = m_toc.values[vi].next) {
-      const Value& v = m_toc.values[vi];
-      if (v.segmentCount == 0) {
+      const ValueRecord& v = m_toc.values[vi];
+      if (m_toc.FirstSegment(v) == kNone) {
         Segment empty;
         empty.immediate = true;
         ok = AppendRecords(o.id, v.property, v.type, empty, true, &out);
       }
-      for (std::uint32_t s = v.firstSegment; ok && s != kNone; s = m_toc.segments[s].next)
-        ok = AppendRecords(o.id, v.property, v.type, m_toc.segments[s], m_toc.segments[s].next == kNone, &out);
+      for (std::uint32_t s = m_toc.FirstSegment(v); ok && s != kNone; s = m_toc.NextSegment(s))
+        ok = AppendRecords(o.id, v.property, v.type, m_toc.SegmentAt(v, s), m_toc.NextSegment(s) == kNone, &out);
       if (!ok) return Fail(kErrTooLarge);
       if (!drain(false)) return false;
     }

@@ -2,6 +2,7 @@
 // arrays linked by index so that a million entries cost a few tens of bytes each.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,17 +37,41 @@ struct Segment {
   bool immediate = false;
 };
 
+// A value as its readers see it.
 struct Value {
-  std::uint32_t object = kNone;  // index of the owning object
   PropertyId property = 0;
   TypeId type = 0;
-  ObjectId referenceList = 0;  // recording object of the references inside, 0 for none
-  std::uint32_t firstSegment = kNone;
-  std::uint32_t lastSegment = kNone;
-  std::uint32_t segmentCount = 0;
   std::uint32_t next = kNone;  // next value of the same object
+  std::uint32_t segmentCount = 0;
   std::uint64_t size = 0;
 };
+
+// A value as the table keeps it. Most values have a single segment, which the record holds
+// itself; a value with more, or with one longer than `length` holds, keeps its size and the ends
+// of its segment list in a spill record.
+struct ValueRecord {
+  std::uint64_t where = 0;  // the single segment's offset or immediate bytes, or the spill record's index
+  PropertyId property = 0;
+  TypeId type = 0;
+  std::uint32_t next = kNone;
+  std::uint32_t length : 28 = 0;  // of the single segment
+  std::uint32_t single : 1 = 0;
+  std::uint32_t spilled : 1 = 0;
+  std::uint32_t immediate : 1 = 0;  // of the single segment
+  std::uint32_t removed : 1 = 0;
+};
+
+struct SpilledSegments {
+  std::uint64_t size = 0;
+  std::uint32_t first = kNone;
+  std::uint32_t last = kNone;
+  std::uint32_t count = 0;
+};
+
+// The segment index that stands for a value's own single segment.
+inline constexpr std::uint32_t kInlineSegment = 0xFFFFFFFEu;
+inline constexpr std::uint32_t kMaxSegmentsPerValue = 0xFFFFFFF0u;
+inline constexpr std::uint64_t kMaxInlineLength = (std::uint64_t{1} << 28) - 1;
 
 struct Object {
   ObjectId id = 0;
@@ -102,8 +127,9 @@ class ChunkedTable {
 
 struct TocModel {
   ChunkedTable<Object> objects;
-  ChunkedTable<Value> values;
+  ChunkedTable<ValueRecord> values;
   ChunkedTable<Segment> segments;
+  ChunkedTable<SpilledSegments> spills;
 
   // Index of the object with `id`, kNone when there is none.
   std::uint32_t FindObject(ObjectId id) const {
@@ -135,8 +161,7 @@ struct TocModel {
 
   std::uint32_t AddValue(std::uint32_t objectIndex, PropertyId property, TypeId type) {
     const auto index = static_cast<std::uint32_t>(values.size());
-    Value v;
-    v.object = objectIndex;
+    ValueRecord v;
     v.property = property;
     v.type = type;
     values.push_back(v);
@@ -147,26 +172,87 @@ struct TocModel {
     return index;
   }
 
-  // False when the value's size would no longer fit 64 bits.
+  std::uint32_t SegmentCount(const ValueRecord& v) const { return v.spilled ? spills[v.where].count : v.single; }
+  std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? spills[v.where].size : v.length; }
+  Value View(std::uint32_t valueIndex) const {
+    const ValueRecord& v = values[valueIndex];
+    return Value{v.property, v.type, v.next, SegmentCount(v), SizeOf(v)};
+  }
+
+  // False when the value's size would no longer fit 64 bits, or it has as many segments as it may.
   bool AddSegment(std::uint32_t valueIndex, const Segment& s) {
-    Value& v = values[valueIndex];
-    if (v.size > UINT64_MAX - s.length) return false;
+    ValueRecord& v = values[valueIndex];
+    if (SizeOf(v) > UINT64_MAX - s.length || SegmentCount(v) >= kMaxSegmentsPerValue) return false;
+    if (!v.spilled && !v.single && s.length <= kMaxInlineLength) {
+      v.where = s.offset;
+      v.length = static_cast<std::uint32_t>(s.length);
+      v.immediate = s.immediate;
+      v.single = 1;
+      return true;
+    }
+    SpilledSegments& spill = Spill(v);
     const auto index = static_cast<std::uint32_t>(segments.size());
-    segments.push_back(s);
-    if (v.lastSegment == kNone) v.firstSegment = index; else segments[v.lastSegment].next = index;
-    v.lastSegment = index;
-    ++v.segmentCount;
-    v.size += s.length;
+    Segment linked = s;
+    linked.next = kNone;
+    segments.push_back(linked);
+    if (spill.last == kNone) spill.first = index; else segments[spill.last].next = index;
+    spill.last = index;
+    ++spill.count;
+    spill.size += s.length;
     return true;
   }
 
   // Drops a value's segments (their bytes stay where they are in the file).
   void ClearSegments(std::uint32_t valueIndex) {
-    Value& v = values[valueIndex];
-    v.firstSegment = v.lastSegment = kNone;
-    v.segmentCount = 0;
-    v.size = 0;
+    ValueRecord& v = values[valueIndex];
+    if (v.spilled) spills[v.where] = SpilledSegments{};  // kept for the value's next segments
+    else v.where = 0;
+    v.length = 0;
+    v.single = 0;
+    v.immediate = 0;
   }
+
+  // The segments of a value in order: FirstSegment, then NextSegment until kNone.
+  std::uint32_t FirstSegment(const ValueRecord& v) const {
+    if (v.spilled) return spills[v.where].first;
+    return v.single ? kInlineSegment : kNone;
+  }
+  std::uint32_t LastSegment(const ValueRecord& v) const {
+    if (v.spilled) return spills[v.where].last;
+    return v.single ? kInlineSegment : kNone;
+  }
+  std::uint32_t NextSegment(std::uint32_t s) const { return s == kInlineSegment ? kNone : segments[s].next; }
+  Segment SegmentAt(const ValueRecord& v, std::uint32_t s) const {
+    return s == kInlineSegment ? Segment{v.where, v.length, kNone, v.immediate != 0} : segments[s];
+  }
+  // Grows the value's last segment, which is stored, by `size` bytes; false as AddSegment.
+  bool ExtendLast(ValueRecord& v, std::uint64_t size) {
+    if (SizeOf(v) > UINT64_MAX - size) return false;
+    if (v.single && v.length + size <= kMaxInlineLength) {
+      v.length = static_cast<std::uint32_t>(v.length + size);
+      return true;
+    }
+    SpilledSegments& spill = Spill(v);
+    segments[spill.last].length += size;
+    spill.size += size;
+    return true;
+  }
+  void SetImmediate(ValueRecord& v, std::uint32_t s, std::uint64_t bytes) {
+    if (s == kInlineSegment) v.where = bytes; else segments[s].offset = bytes;
+  }
+
+  // The object recording the references inside a value, 0 for none. Values are decoded in
+  // order, so the few that have one are kept sorted by value index.
+  void SetReferenceList(std::uint32_t valueIndex, ObjectId list) {
+    if (!m_referenceLists.empty() && m_referenceLists.back().first == valueIndex) m_referenceLists.back().second = list;
+    else m_referenceLists.emplace_back(valueIndex, list);
+  }
+  ObjectId ReferenceListOf(std::uint32_t valueIndex) const {
+    auto it = std::lower_bound(m_referenceLists.begin(), m_referenceLists.end(), valueIndex,
+                               [](const auto& e, std::uint32_t v) { return e.first < v; });
+    return it != m_referenceLists.end() && it->first == valueIndex ? it->second : 0;
+  }
+  const std::vector<std::pair<std::uint32_t, ObjectId>>& referenceLists() const { return m_referenceLists; }
 
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
     for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = values[v].next)
@@ -178,8 +264,28 @@ struct TocModel {
   bool sorted() const { return m_sorted; }
 
  private:
+  // The value's spill record, made (with its single segment moved into the list) if need be.
+  SpilledSegments& Spill(ValueRecord& v) {
+    if (v.spilled) return spills[v.where];
+    SpilledSegments spill;
+    if (v.single) {
+      spill.first = spill.last = static_cast<std::uint32_t>(segments.size());
+      segments.push_back(Segment{v.where, v.length, kNone, v.immediate != 0});
+      spill.count = 1;
+      spill.size = v.length;
+    }
+    v.where = spills.size();
+    v.length = 0;
+    v.single = 0;
+    v.immediate = 0;
+    v.spilled = 1;
+    spills.push_back(spill);
+    return spills.back();
+  }
+
   bool m_sorted = true;
   std::unordered_map<ObjectId, std::uint32_t> m_byId;
+  std::vector<std::pair<std::uint32_t, ObjectId>> m_referenceLists;  // value index, list object
 };
 
 }  // namespace bento

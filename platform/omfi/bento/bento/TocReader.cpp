@@ -134,7 +134,7 @@ class Decoder {
           break;
         case kReferenceListId:
           if (!afterHeader) return Fail(kErrTocSyntax, {Num(at), "reference list not after a header"});
-          m_model->values[m_value].referenceList = Load32(d, be);
+          m_model->SetReferenceList(m_value, Load32(d, be));
           break;
         default: {
           Segment s;

@@ -204,7 +204,7 @@ omfErr_t PutValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std::
     const std::uint32_t next = c.ValueAt(v).next;
     if (c.ValueAt(v).property == bp) {
       Release(file, v);
-      if (c.ValueAt(v).type != bt) c.RemoveValue(v);
+      if (c.ValueAt(v).type != bt) c.RemoveValue(obj->index, v);
     }
     v = next;
   }
@@ -284,7 +284,7 @@ omfErr_t omfsObjectErase(ToolkitFile* file, ToolkitObject obj) {
   for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone;) {
     const std::uint32_t next = c.ValueAt(v).next;
     Release(file, v);
-    c.RemoveValue(v);
+    c.RemoveValue(obj->index, v);
     v = next;
   }
   file->classOf[obj->index] = 0;
