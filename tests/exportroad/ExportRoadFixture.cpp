@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "Listing.h"
+#include "ListingLines.h"
 #include "refhost/Builders.h"
 #include "refhost/ImportObjects.h"
 #include "refhost/ReferenceHost.h"
+#include "support/CommandOutput.h"
 
 void ExportRoad::SetUp() {
 #ifndef _WIN32
@@ -93,75 +95,9 @@ refhost::ExportSessionModel OneTrackPerSource(std::vector<refhost::SourceFileMod
   return session;
 }
 
-bool SoxAvailable() {
-#if defined(_WIN32)
-  return false;  // no sox inside the Windows build's test environment
-#else
-  return std::system("command -v sox > /dev/null 2>&1") == 0;
-#endif
-}
-
 std::string SoxChannel(const std::string& path, std::int32_t bits, std::int32_t channel) {
-  const std::string command = "sox -D '" + path + "' -t raw -e signed -b " + std::to_string(bits) + " -L - remix " +
-                              std::to_string(channel) + " 2>/dev/null";
-  std::string out;
-#if !defined(_WIN32)
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return out;
-  char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, got);
-#endif
-  return out;
+  return CommandOutput("sox -D '" + path + "' -t raw -e signed -b " + std::to_string(bits) + " -L - remix " +
+                       std::to_string(channel) + " 2>/dev/null");
 }
 
-std::vector<std::string> ListingLines(const std::string& omfPath) {
-  std::vector<std::string> lines;
-  std::istringstream in(ListOmfFile(omfPath));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part) {
-  std::vector<std::string> found;
-  for (const std::string& l : lines)
-    if (l.find(part) != std::string::npos) found.push_back(l);
-  return found;
-}
-
-std::vector<std::string> Block(const std::vector<std::string>& lines, const std::string& from) {
-  std::vector<std::string> block;
-  std::size_t indent = std::string::npos;
-  for (const std::string& l : lines) {
-    const std::size_t lead = l.find_first_not_of(' ');
-    if (indent == std::string::npos) {
-      if (l.find(from) != std::string::npos) {
-        indent = lead;
-        block.push_back(l);
-      }
-    } else if (lead <= indent) {
-      break;
-    } else {
-      block.push_back(l);
-    }
-  }
-  return block;
-}
-
-void ExpectTrackPerChannel(const std::vector<std::string>& lines) {
-  std::size_t fileMobs = 0;
-  for (const std::string& line : lines) {
-    if (line.rfind("mob ", 0) != 0 || line.find("kind=FILE") == std::string::npos) continue;
-    ++fileMobs;
-    const std::vector<std::string> block = Block(lines, line);
-    const std::vector<std::string> media = Matching(block, "media track=1 ");
-    ASSERT_EQ(media.size(), 1u) << line;
-    const std::size_t at = media[0].find("channels=");
-    ASSERT_NE(at, std::string::npos) << media[0];
-    const int channels = std::atoi(media[0].c_str() + at + 9);
-    const std::vector<std::string> tracks = Matching(block, "  track ");
-    ASSERT_EQ(tracks.size(), static_cast<std::size_t>(channels)) << line;
-    for (int k = 0; k < channels; ++k)
-      EXPECT_EQ(tracks[k].rfind("  track " + std::to_string(k + 1) + " ", 0), 0u) << tracks[k];
-  }
-  EXPECT_GT(fileMobs, 0u);
-}
+std::vector<std::string> ListingLines(const std::string& omfPath) { return SplitListing(ListOmfFile(omfPath)); }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ListingLines.h"
 #include "refhost/PluginLoader.h"
 #include "refhost/Runner.h"
+#include "support/CommandOutput.h"
 #include "support/TempDir.h"
 
 class ExportRoad : public ::testing::Test {
@@ -38,12 +40,6 @@ refhost::SourceFileModel MadeSource(std::int32_t id, const std::string& path, co
 refhost::ExportSessionModel OneTrackPerSource(std::vector<refhost::SourceFileModel> sources, std::int32_t bits,
                                               bool embed);
 
-bool SoxAvailable();
 // Channel `channel` (from 1) of the file as sox reads it: signed little-endian samples of `bits`.
 std::string SoxChannel(const std::string& path, std::int32_t bits, std::int32_t channel);
 std::vector<std::string> ListingLines(const std::string& omfPath);
-std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part);
-// The lines of the listing from the one holding `from` to the next at the same indentation or less.
-std::vector<std::string> Block(const std::vector<std::string>& lines, const std::string& from);
-// Every file mob of the listing has as many tracks as its media has channels, numbered by channel.
-void ExpectTrackPerChannel(const std::vector<std::string>& lines);

@@ -1,5 +1,6 @@
 // The bundled example and the host values at the edge of what the export takes, through the
 // built OMF.vesp.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,17 +46,17 @@ TEST_F(ExportRoad, BundledExampleReferencedAndEmbedded) {
     EXPECT_EQ(deleted.size(), embed ? 2u : 0u);
 
     const std::vector<std::string> lines = ListingLines(document.path);
-    ExpectTrackPerChannel(lines);
+    EXPECT_THAT(FileMobsShortOfChannelTracks(lines), testing::IsEmpty());
     if (!embed) {
       // One file mob per source, named by its locator; each channel track plays its own channel.
-      EXPECT_EQ(Matching(lines, "locator class=MACL path=\"dialog.wav\"").size(), 1u);
-      EXPECT_EQ(Matching(lines, "locator class=MACL path=\"music.aif\"").size(), 1u);
-      EXPECT_EQ(Matching(lines, "channels=2 samples=144000").size(), 2u);
-      EXPECT_NE(Matching(Block(lines, "name=\"Music_L\""), "SCLP").at(0).find(" track=1 "), std::string::npos);
-      EXPECT_NE(Matching(Block(lines, "name=\"Music_R\""), "SCLP").at(0).find(" track=2 "), std::string::npos);
+      EXPECT_EQ(LinesHolding(lines, "locator class=MACL path=\"dialog.wav\"").size(), 1u);
+      EXPECT_EQ(LinesHolding(lines, "locator class=MACL path=\"music.aif\"").size(), 1u);
+      EXPECT_EQ(LinesHolding(lines, "channels=2 samples=144000").size(), 2u);
+      EXPECT_NE(LinesHolding(ListingBlock(lines, "name=\"Music_L\""), "SCLP").at(0).find(" track=1 "), std::string::npos);
+      EXPECT_NE(LinesHolding(ListingBlock(lines, "name=\"Music_R\""), "SCLP").at(0).find(" track=2 "), std::string::npos);
       continue;
     }
-    EXPECT_EQ(Matching(lines, "media track=1 present=1 codec=AIFC rate=48000/1 bits=16 channels=1").size(), 3u);
+    EXPECT_EQ(LinesHolding(lines, "media track=1 present=1 codec=AIFC rate=48000/1 bits=16 channels=1").size(), 3u);
     const refhost::RunOutcome imported = Import(document.path, folder + "/assets");
     ASSERT_EQ(imported.conversionResult, 0);
     std::vector<std::string> after;
@@ -78,7 +79,7 @@ TEST_F(ExportRoad, LateStartAt96kHz) {
   const refhost::RunOutcome exported = Export(session, dir.File("late.omf"));
   ASSERT_EQ(exported.conversionResult, 0);
   EXPECT_TRUE(Messages(exported).empty());
-  EXPECT_EQ(Matching(ListingLines(dir.File("late.omf")), "TCCP").at(0), "    TCCP len=3 start=900000 drop=0 fps=25");
+  EXPECT_EQ(LinesHolding(ListingLines(dir.File("late.omf")), "TCCP").at(0), "    TCCP len=3 start=900000 drop=0 fps=25");
 }
 
 TEST_F(ExportRoad, HostValuesBeyondTheFileAreRefusedClearly) {

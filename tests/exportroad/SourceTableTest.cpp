@@ -1,5 +1,6 @@
 // What an embedding export does with each kind of source: which audio goes in, which source is
 // deleted, which is kept and named.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,10 +62,10 @@ TEST_F(ExportRoad, EmbeddingEachKindOfSource) {
       const std::string ref = folder + "/ref.omf";
       ASSERT_EQ(Export(referenced, ref).conversionResult, 0);
       const std::vector<std::string> lines = ListingLines(ref);
-      ExpectTrackPerChannel(lines);
-      EXPECT_EQ(Matching(lines, "kind=FILE").size(), 1u);
+      EXPECT_THAT(FileMobsShortOfChannelTracks(lines), testing::IsEmpty());
+      EXPECT_EQ(LinesHolding(lines, "kind=FILE").size(), 1u);
       std::vector<std::string> played;
-      for (const std::string& l : Matching(Block(lines, "kind=COMP"), "SCLP"))
+      for (const std::string& l : LinesHolding(ListingBlock(lines, "kind=COMP"), "SCLP"))
         played.push_back(l.substr(l.find(" track=")));
       std::vector<std::string> channels;
       for (std::int32_t k = 1; k <= c.channels; ++k) channels.push_back(" track=" + std::to_string(k) + " start=0");
@@ -94,8 +95,8 @@ TEST_F(ExportRoad, EmbeddingEachKindOfSource) {
       EXPECT_NE(WarningText(exported, source).find("kept"), std::string::npos);
     }
     const std::vector<std::string> lines = ListingLines(omf);
-    ExpectTrackPerChannel(lines);
-    EXPECT_EQ(Matching(lines, "media track=1 present=1 codec=AIFC").size(), static_cast<std::size_t>(c.channels));
+    EXPECT_THAT(FileMobsShortOfChannelTracks(lines), testing::IsEmpty());
+    EXPECT_EQ(LinesHolding(lines, "media track=1 present=1 codec=AIFC").size(), static_cast<std::size_t>(c.channels));
 
     // Every channel of the source comes back from the file as its own asset, sample for sample.
     const refhost::RunOutcome imported = Import(omf, folder + "/assets");

@@ -22,6 +22,7 @@
 #include "MediaFixture.h"
 #include "refhost/PluginLoader.h"
 #include "refhost/Runner.h"
+#include "support/CommandOutput.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -58,31 +59,11 @@ Aiff ReadAiff(const std::string& path) {
   return a;
 }
 
-bool SoxAvailable() {
-#if defined(_WIN32)
-  return false;  // no sox inside the Windows build's test environment
-#else
-  return std::system("command -v sox > /dev/null 2>&1") == 0;
-#endif
-}
-
 // The samples of an AIFF file as sox decodes them: little-endian, `width` bytes each.
 std::vector<std::uint8_t> SoxSamples(const std::string& path, std::int32_t width) {
-  std::vector<std::uint8_t> out;
-#if !defined(_WIN32)
-  const std::string command = "sox -V1 '" + path + "' -t raw -e signed-integer -b " + std::to_string(width * 8) +
-                              " -L - 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::uint8_t buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
-  pclose(pipe);
-#else
-  (void)path;
-  (void)width;
-#endif
-  return out;
+  const std::string out = CommandOutput("sox -V1 '" + path + "' -t raw -e signed-integer -b " +
+                                        std::to_string(width * 8) + " -L - 2>/dev/null");
+  return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 // What the converted file of a media must hold: its signed samples, left-justified in whole

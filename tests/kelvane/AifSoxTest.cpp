@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kelvane/AIFformat.h"
+#include "support/CommandOutput.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -32,32 +33,7 @@ std::string Describe(const Format& f) {
          " Hz";
 }
 
-bool SoxAvailable() {
-#if defined(_WIN32)
-  return false;  // no sox inside the Windows build's test environment
-#else
-  return std::system("command -v sox > /dev/null 2>&1") == 0;
-#endif
-}
-
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
-// Standard output of a command (binary-safe); `ok` tells whether it ran to a zero exit.
-std::string RunCommand(const std::string& command, bool* ok) {
-  std::string out;
-  *ok = false;
-#if !defined(_WIN32)
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  *ok = pclose(pipe) == 0;
-#else
-  (void)command;
-#endif
-  return out;
-}
 
 std::string Pattern(std::size_t bytes, unsigned seed) {
   std::string out(bytes, '\0');
@@ -107,13 +83,13 @@ TEST_F(AifSox, SoxReadsWhatWeWrite) {
     delete file;
 
     bool ok = false;
-    const std::string info = RunCommand("sox --i -r " + Quote(path) + " && sox --i -c " + Quote(path) +
+    const std::string info = CommandOutput("sox --i -r " + Quote(path) + " && sox --i -c " + Quote(path) +
                                             " && sox --i -b " + Quote(path) + " && sox --i -s " + Quote(path),
                                         &ok);
     ASSERT_TRUE(ok) << info;
     EXPECT_EQ(info, std::to_string(f.rate) + "\n" + std::to_string(f.channels) + "\n" + std::to_string(f.bits) + "\n" +
                         std::to_string(frames) + "\n");
-    const std::string raw = RunCommand(
+    const std::string raw = CommandOutput(
         "sox -D " + Quote(path) + " -t raw -e signed -b " + std::to_string(f.bits) + " -L - 2>/dev/null", &ok);
     ASSERT_TRUE(ok);
     EXPECT_TRUE(raw == SwapEachSample(data, width)) << "sox read " << raw.size() << " bytes";
@@ -128,11 +104,11 @@ TEST_F(AifSox, WeReadWhatSoxWrites) {
       bool ok = false;
       // Channels of different pitch, so a channel swap shows.
       std::string made =
-          RunCommand("sox -D -n -r " + std::to_string(f.rate) + " -b " + std::to_string(f.bits) + " -c " +
+          CommandOutput("sox -D -n -r " + std::to_string(f.rate) + " -b " + std::to_string(f.bits) + " -c " +
                          std::to_string(f.channels) + " " + Quote(path) + " synth 0.05 sine 440 sine 1250 gain -3 2>&1",
                      &ok);
       ASSERT_TRUE(ok) << made;
-      const std::string expected = RunCommand(
+      const std::string expected = CommandOutput(
           "sox -D " + Quote(path) + " -t raw -e signed -b " + std::to_string(f.bits) + " -B - 2>/dev/null", &ok);
       ASSERT_TRUE(ok);
       ASSERT_FALSE(expected.empty());

@@ -74,8 +74,8 @@ TEST(WriterFailure, SessionWithoutClipsWritesTheTimecodeTrackOnly) {
       run.Run(Session({run.Source(1, "a.wav", 4000)}, {AudioTrack("A", 1, {}), AudioTrack("B", 1, {})}));
   ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
   const Lines lines = run.ListingLines();
-  EXPECT_EQ(Matching(lines, "kind=COMP").at(0), "mob M1 kind=COMP name=\"Mix\" primary=1 slots=1 tracks=1");
-  EXPECT_EQ(Matching(lines, "TCCP").at(0), "    TCCP len=2 start=0 drop=0 fps=25");
+  EXPECT_EQ(LinesHolding(lines, "kind=COMP").at(0), "mob M1 kind=COMP name=\"Mix\" primary=1 slots=1 tracks=1");
+  EXPECT_EQ(LinesHolding(lines, "TCCP").at(0), "    TCCP len=2 start=0 drop=0 fps=25");
   EXPECT_EQ(lines.back(), "end errors=0");
 }
 

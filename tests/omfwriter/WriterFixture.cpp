@@ -79,9 +79,3 @@ refhost::ExportSessionModel Session(std::vector<refhost::SourceFileModel> source
   return model;
 }
 
-std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part) {
-  std::vector<std::string> found;
-  for (const std::string& l : lines)
-    if (l.find(part) != std::string::npos) found.push_back(l);
-  return found;
-}

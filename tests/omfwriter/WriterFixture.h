@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ListingLines.h"
+
 #include "refhost/Runner.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -41,5 +43,3 @@ refhost::ClipModel Clip(std::int32_t id, std::int32_t fileId, std::int64_t start
 // the host counts tracks).
 refhost::ExportSessionModel Session(std::vector<refhost::SourceFileModel> sources,
                                     std::vector<refhost::TrackModel> tracks);
-// The lines of `lines` that contain `part`.
-std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part);

@@ -47,8 +47,8 @@ TEST(WriterMedia, EmbedsAiffAndWaveSamplesInBlocks) {
   EXPECT_EQ(deleted, (Lines{run.File("a.aif"), run.File("b.wav")}));
   const Lines lines = run.ListingLines();
   EXPECT_EQ(lines.back(), "end errors=0");
-  EXPECT_EQ(Matching(lines, "kind=FILE").size(), 2u);
-  EXPECT_EQ(Matching(lines, "descriptor class=AIFD").size(), 2u);
+  EXPECT_EQ(LinesHolding(lines, "kind=FILE").size(), 2u);
+  EXPECT_EQ(LinesHolding(lines, "descriptor class=AIFD").size(), 2u);
   EXPECT_EQ(media.links, 0);
 }
 
@@ -63,8 +63,8 @@ TEST(WriterMedia, ReferencedSourcesAreLinkedNotCopied) {
   EXPECT_EQ(media.links, 2);
   EXPECT_TRUE(outcome.exportFiles->deletedSourceFiles.empty());
   const Lines lines = run.ListingLines();
-  EXPECT_EQ(Matching(lines, "descriptor class=AIFD samplerate=48000/1 length=1000 isOMFI=1").size(), 1u);
-  EXPECT_EQ(Matching(lines, "descriptor class=WAVD samplerate=48000/1 length=1000 isOMFI=1").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "descriptor class=AIFD samplerate=48000/1 length=1000 isOMFI=1").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "descriptor class=WAVD samplerate=48000/1 length=1000 isOMFI=1").size(), 1u);
 }
 
 TEST(WriterMedia, FailedSampleWriteEndsTheExportAndKeepsSources) {

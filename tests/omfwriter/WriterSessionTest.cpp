@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,53 +9,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The lines of the listing from the one that holds `from` up to (not including) the next line
-// at the same indentation or less.
-Lines Block(const Lines& lines, const std::string& from) {
-  Lines block;
-  std::size_t indent = std::string::npos;
-  for (const std::string& l : lines) {
-    const std::size_t lead = l.find_first_not_of(' ');
-    if (indent == std::string::npos) {
-      if (l.find(from) != std::string::npos) {
-        indent = lead;
-        block.push_back(l);
-      }
-    } else if (lead <= indent) {
-      break;
-    } else {
-      block.push_back(l);
-    }
-  }
-  return block;
-}
 
 // The component lines (those starting with "@") directly in a track's sequence.
 Lines Components(const Lines& lines, const std::string& trackLine) {
   Lines found;
-  for (const std::string& l : Block(lines, trackLine))
+  for (const std::string& l : ListingBlock(lines, trackLine))
     if (l.rfind("      @", 0) == 0) found.push_back(l.substr(6, l.find(" datakind") - 6));
   return found;
 }
 
-// Every file mob has as many tracks as its descriptor has channels, numbered by channel.
-void ExpectTrackPerChannel(const Lines& lines) {
-  std::size_t fileMobs = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("mob ", 0) != 0 || lines[i].find("kind=FILE") == std::string::npos) continue;
-    ++fileMobs;
-    const Lines block = Block(lines, lines[i]);
-    const Lines media = Matching(block, "media track=1 ");
-    ASSERT_EQ(media.size(), 1u) << lines[i];
-    const std::size_t at = media[0].find("channels=");
-    const int channels = std::atoi(media[0].c_str() + at + 9);
-    const Lines tracks = Matching(block, "  track ");
-    ASSERT_EQ(tracks.size(), static_cast<std::size_t>(channels)) << lines[i];
-    for (int k = 0; k < channels; ++k)
-      EXPECT_NE(tracks[k].find("track " + std::to_string(k + 1) + " "), std::string::npos) << tracks[k];
-  }
-  EXPECT_GT(fileMobs, 0u);
-}
 
 TEST(WriterSession, MonoAndStereoTracksReferenced) {
   WriterRun run;
@@ -68,17 +31,17 @@ TEST(WriterSession, MonoAndStereoTracksReferenced) {
   EXPECT_TRUE(outcome.exportFiles && outcome.exportFiles->omfWritten);
   const Lines lines = run.ListingLines();
   ASSERT_FALSE(lines.empty());
-  ExpectTrackPerChannel(lines);
+  EXPECT_THAT(FileMobsShortOfChannelTracks(lines), testing::IsEmpty());
   EXPECT_EQ(lines.back(), "end errors=0");
-  EXPECT_EQ(Matching(lines, "ident 1 ").at(0),
+  EXPECT_EQ(LinesHolding(lines, "ident 1 ").at(0),
             "ident 1 company=\"Velmora Products LLC.\" product=\"Ostrand Soundloom Quillane OMF Converter\" "
             "version=0.0.100.0/2 platform=\"Pc\" productID=551 byteorder=II");
-  EXPECT_EQ(Matching(lines, "mobs: ").at(0), "mobs: total=6 comp=1 master=3 file=2 tape=0 film=0 other=0 primary=4");
-  EXPECT_EQ(Matching(lines, "kind=COMP").at(0), "mob M1 kind=COMP name=\"Mix\" primary=1 slots=4 tracks=4");
+  EXPECT_EQ(LinesHolding(lines, "mobs: ").at(0), "mobs: total=6 comp=1 master=3 file=2 tape=0 film=0 other=0 primary=4");
+  EXPECT_EQ(LinesHolding(lines, "kind=COMP").at(0), "mob M1 kind=COMP name=\"Mix\" primary=1 slots=4 tracks=4");
   // 144000 samples of material at 25 frames per second; the start offset is the timecode start.
-  EXPECT_EQ(Matching(lines, "TCCP").at(0), "    TCCP len=75 start=250 drop=0 fps=25");
+  EXPECT_EQ(LinesHolding(lines, "TCCP").at(0), "    TCCP len=75 start=250 drop=0 fps=25");
   // Tracks in order from ID 2, numbered from the name when it is "Track n".
-  EXPECT_EQ(Matching(lines, "datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000"),
+  EXPECT_EQ(LinesHolding(lines, "datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000"),
             (Lines{"  track 2 name=\"Track 3\" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000 phys=3",
                    "  track 3 name=\"Pad_L\" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000 phys=2",
                    "  track 4 name=\"Pad_R\" datakind=omfi:data:Sound editrate=48000/1 origin=0 length=144000 phys=3"}));
@@ -87,19 +50,19 @@ TEST(WriterSession, MonoAndStereoTracksReferenced) {
   EXPECT_EQ(Components(lines, "name=\"Pad_L\""), (Lines{"@0 FILL len=48000", "@48000 NEST len=96000"}));
   // One file mob per source, described by its own codec; the second clip of kick.wav has a
   // master mob of its own on the same file mob, starting 1000 samples in.
-  EXPECT_EQ(Matching(lines, "descriptor class=WAVD").size(), 1u);
-  EXPECT_EQ(Matching(lines, "locator class=MACL path=\"kick.wav\"").size(), 1u);
-  EXPECT_EQ(Matching(lines, "media track=1 present=0 codec=WAVE rate=48000/1 bits=16 channels=1 samples=96000").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "descriptor class=WAVD").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "locator class=MACL path=\"kick.wav\"").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "media track=1 present=0 codec=WAVE rate=48000/1 bits=16 channels=1 samples=96000").size(), 1u);
   // The stereo file is described whole, and each channel track plays its own channel of it.
-  EXPECT_EQ(Matching(lines, "locator class=MACL path=\"pad.aif\"").size(), 1u);
-  EXPECT_EQ(Matching(lines, "codec=AIFC rate=48000/1 bits=16 channels=2 samples=96000").size(), 2u);  // one per channel track
-  const std::string padRef = Matching(Block(lines, "name=\"Pad_L\""), "SCLP").at(0);
+  EXPECT_EQ(LinesHolding(lines, "locator class=MACL path=\"pad.aif\"").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "codec=AIFC rate=48000/1 bits=16 channels=2 samples=96000").size(), 2u);  // one per channel track
+  const std::string padRef = LinesHolding(ListingBlock(lines, "name=\"Pad_L\""), "SCLP").at(0);
   EXPECT_NE(padRef.find(" track=1 "), std::string::npos) << padRef;
   std::string padRight = padRef;
   padRight.replace(padRight.find(" track=1 "), 9, " track=2 ");
-  EXPECT_EQ(Matching(Block(lines, "name=\"Pad_R\""), "SCLP").at(0), padRight);
-  EXPECT_EQ(Block(lines, "name=\"clip 1\"").at(2), Block(lines, "name=\"clip 2\"").at(2));
-  EXPECT_EQ(Matching(Block(lines, "name=\"Track 3\""), "SCLP").at(1),
+  EXPECT_EQ(LinesHolding(ListingBlock(lines, "name=\"Pad_R\""), "SCLP").at(0), padRight);
+  EXPECT_EQ(ListingBlock(lines, "name=\"clip 1\"").at(2), ListingBlock(lines, "name=\"clip 2\"").at(2));
+  EXPECT_EQ(LinesHolding(ListingBlock(lines, "name=\"Track 3\""), "SCLP").at(1),
             "        slot 1: SCLP len=48000 datakind=omfi:data:Sound ref=M3 track=1 start=1000");
   EXPECT_TRUE(run.Logged("Exiting OMF Export."));
   EXPECT_TRUE(outcome.host->AllAuditsClean());
@@ -121,8 +84,8 @@ TEST(WriterSession, DropFrameTimecodeAndShortSourceMedia) {
   refhost::RunOutcome outcome = run.Run(model);
   ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
   const Lines lines = run.ListingLines();
-  EXPECT_EQ(Matching(lines, "TCCP").at(0), "    TCCP len=36 start=0 drop=1 fps=30");
-  EXPECT_EQ(Matching(lines, "editrate=30000/1001").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "TCCP").at(0), "    TCCP len=36 start=0 drop=1 fps=30");
+  EXPECT_EQ(LinesHolding(lines, "editrate=30000/1001").size(), 1u);
   EXPECT_EQ(Components(lines, "name=\"A\""), (Lines{"@0 FILL len=48048", "@48048 NEST len=10000"}));
   for (const char* line : {"That means we need 10000 samples in the source file.", "The media length is 9990 samples.",
                            "00;00;01;00"})
@@ -149,16 +112,16 @@ TEST(WriterSession, FadesDissolvesAndOverlaps) {
   EXPECT_EQ(Components(lines, "name=\"Fades_2\""),
             (Lines{"@0 FILL len=49000", "@48000 TRAN len=1000", "@49000 SCLP len=48000", "@95000 TRAN len=1000",
                    "@96000 SCLP len=48000", "@143000 FILL len=5000"}));
-  EXPECT_EQ(Matching(Block(lines, "name=\"Fades_2\""), "TRAN len=1000").size(), 2u);
-  EXPECT_EQ(Matching(lines, "TRAN len=1000 datakind=omfi:data:Sound cut=500").size(), 6u);
-  EXPECT_EQ(Matching(lines, "effect=omfi:effect:SimpleMonoAudioDissolve").size(), 9u);
+  EXPECT_EQ(LinesHolding(ListingBlock(lines, "name=\"Fades_2\""), "TRAN len=1000").size(), 2u);
+  EXPECT_EQ(LinesHolding(lines, "TRAN len=1000 datakind=omfi:data:Sound cut=500").size(), 6u);
+  EXPECT_EQ(LinesHolding(lines, "effect=omfi:effect:SimpleMonoAudioDissolve").size(), 9u);
   // The overlapping clip went (in a gain nest, as every clip without a fade-in) to a track of its own, right after its track's ID.
-  EXPECT_EQ(Matching(lines, "name=\"Fades_1_Overlap\"").at(0).substr(0, 10), "  track 3 ");
+  EXPECT_EQ(LinesHolding(lines, "name=\"Fades_1_Overlap\"").at(0).substr(0, 10), "  track 3 ");
   EXPECT_EQ(Components(lines, "name=\"Fades_1_Overlap\""), (Lines{"@0 FILL len=138000", "@138000 NEST len=10000"}));
-  EXPECT_EQ(Matching(lines, "name=\"Fades_2\"").at(0).substr(0, 10), "  track 4 ");
+  EXPECT_EQ(LinesHolding(lines, "name=\"Fades_2\"").at(0).substr(0, 10), "  track 4 ");
   EXPECT_EQ(Components(lines, "name=\"Next_2\""),
             (Lines{"@0 NEST len=20000", "@19100 TRAN len=900", "@20000 FILL len=128900"}));
-  ExpectTrackPerChannel(lines);
+  EXPECT_THAT(FileMobsShortOfChannelTracks(lines), testing::IsEmpty());
   EXPECT_EQ(lines.back(), "end errors=0");
 }
 
@@ -187,9 +150,9 @@ TEST(WriterSession, GainLevelsEnvelopesAndPan) {
   ASSERT_EQ(outcome.conversionResult, 0) << run.LogText();
   const Lines lines = run.ListingLines();
   for (const char* channel : {"name=\"Dlg_L\"", "name=\"Dlg_R\""}) {
-    const Lines track = Block(lines, channel);
+    const Lines track = ListingBlock(lines, channel);
     // The envelope: its first point at 0, the points within the clip, and the closing point.
-    const Lines envelope = Block(track, "arg 2: VVAL len=96000 datakind=omfi:data:Rational interp=linear points=4");
+    const Lines envelope = ListingBlock(track, "arg 2: VVAL len=96000 datakind=omfi:data:Rational interp=linear points=4");
     ASSERT_EQ(envelope.size(), 5u) << channel;
     const char* points[] = {"time=0/96000 hint=0 datakind=omfi:data:Rational value=536870912/536870912",
                             "time=48000/96000 hint=0 datakind=omfi:data:Rational value=268435456/536870912",
@@ -197,15 +160,15 @@ TEST(WriterSession, GainLevelsEnvelopesAndPan) {
                             "time=96000/96000 hint=0 datakind=omfi:data:Rational value=536870912/536870912"};
     for (int i = 0; i < 4; ++i) EXPECT_NE(envelope[i + 1].find(points[i]), std::string::npos) << envelope[i + 1];
     // The pan effect is the gain effect's second input; its points start at 0.
-    EXPECT_EQ(Matching(track, "effect=omfi:effect:MonoAudioPan").size(), 1u);
-    EXPECT_EQ(Matching(track, "points=2").size(), 1u);
+    EXPECT_EQ(LinesHolding(track, "effect=omfi:effect:MonoAudioPan").size(), 1u);
+    EXPECT_EQ(LinesHolding(track, "points=2").size(), 1u);
   }
-  const Lines left = Block(lines, "name=\"Dlg_L\""), right = Block(lines, "name=\"Dlg_R\"");
-  EXPECT_EQ(Matching(left, "CVAL len=96000 datakind=omfi:data:Rational value=0/32768").size(), 1u);
-  EXPECT_EQ(Matching(right, "CVAL len=96000 datakind=omfi:data:Rational value=32768/32768").size(), 1u);
+  const Lines left = ListingBlock(lines, "name=\"Dlg_L\""), right = ListingBlock(lines, "name=\"Dlg_R\"");
+  EXPECT_EQ(LinesHolding(left, "CVAL len=96000 datakind=omfi:data:Rational value=0/32768").size(), 1u);
+  EXPECT_EQ(LinesHolding(right, "CVAL len=96000 datakind=omfi:data:Rational value=32768/32768").size(), 1u);
   // Balance 0.8 leaves the right channel at unity and takes the left one to 0.4.
-  EXPECT_EQ(Matching(right, "arg 1: CVAL len=96000 datakind=omfi:data:Rational value=536870912/536870912").size(), 1u);
-  const std::string level = Matching(left, "arg 1: CVAL len=96000 datakind=omfi:data:Rational value=").back();
+  EXPECT_EQ(LinesHolding(right, "arg 1: CVAL len=96000 datakind=omfi:data:Rational value=536870912/536870912").size(), 1u);
+  const std::string level = LinesHolding(left, "arg 1: CVAL len=96000 datakind=omfi:data:Rational value=").back();
   const double numerator = std::stod(level.substr(level.find("value=") + 6));
   EXPECT_NEAR(numerator / 536870912.0, 0.4, 1e-6);
 }
