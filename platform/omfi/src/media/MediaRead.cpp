@@ -167,8 +167,21 @@ omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out, omfL
   const auto bytes = static_cast<std::size_t>(
       std::min<std::uint64_t>(static_cast<std::uint64_t>(frames) * frameBytes, present - present % frameBytes));
   std::size_t got = 0;
-  const bool ok = h->raw ? h->raw->ReadAt(at, out, bytes, &got)
-                         : (h->external ? h->external : h->file)->c().ReadValue(h->value, at, out, bytes, &got, &h->cursor);
+  bool ok = false;
+  if (h->raw) {
+    bento::ByteSource& raw = *h->raw;
+    ok = h->ahead.Read([&raw](std::uint64_t offset, void* data, std::size_t size, std::size_t* n) {
+      return raw.ReadAt(offset, data, size, n);
+    }, h->layout.dataOffset + h->layout.dataBytes, at, out, bytes, &got);
+  } else {
+    bento::Container& c = (h->external ? h->external : h->file)->c();
+    const auto value = [&c, h](std::uint64_t offset, void* data, std::size_t size, std::size_t* n) {
+      return c.ReadValue(h->value, offset, data, size, n, &h->cursor);
+    };
+    // A container being written may still change what was read ahead of it.
+    ok = c.writable() ? value(at, out, bytes, &got)
+                      : h->ahead.Read(value, h->layout.dataOffset + h->layout.dataBytes, at, out, bytes, &got);
+  }
   if (!ok) return OM_ERR_BENTO_PROBLEM;
   got -= got % frameBytes;
   if (h->layout.bigEndianSamples) SwapSamples(out, got, h->layout.BytesPerSample());
@@ -316,6 +329,7 @@ omfErr_t omfmMediaHandleClose(ToolkitMedia* media) {
   omfErr_t result = OM_ERR_NONE;
   if (h->writing) result = media::FinishWrite(h);
   h->raw.reset();
+  h->ahead.Release();
   h->write.reset();
   if (h->external) omfsFileCloseAndFree(h->external);
   h->external = nullptr;

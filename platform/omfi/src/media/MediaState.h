@@ -11,6 +11,7 @@
 #include "FileState.h"
 #include "bento/ByteSource.h"
 #include "media/AudioHeaders.h"
+#include "media/ReadAhead.h"
 #include "omfi/OMMedia.h"
 
 struct ToolkitMedia {
@@ -30,6 +31,7 @@ struct ToolkitMedia {
   std::uint32_t value = bento::kNone;
   bento::ValueCursor cursor;
   std::unique_ptr<bento::ByteSource> raw;
+  media::ReadAhead ahead;
 
   // Writing (MediaWrite.cpp).
   struct WriteStream;
