@@ -61,7 +61,7 @@ omfErr_t FromOmfFile(ToolkitFile* file, const UID& id, const std::string& path, 
 
 // A file mob's media outside this file: the files its locators name, in order: raw audio files,
 // or OMF files holding the media when the descriptor says it lies in one.
-omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor, Located* out) {
+omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor, Located* out, std::string* found) {
   bool omfi = false;
   if (omfsGetBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, &omfi) != OM_ERR_NONE) omfi = false;
   omfErr_t result = OM_ERR_MEDIA_NOT_FOUND;
@@ -72,7 +72,8 @@ omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor
     char kind[5], path[4096];
     if (omfmLocatorDescribe(file, locator, kind, sizeof path, path) != OM_ERR_NONE) continue;
     if (std::strcmp(kind, "TXTL") == 0) continue;  // words for a person, not a path
-    auto bytes = OpenLocatedFile(file, path);
+    const std::string name = LocatedPath(file, path);
+    auto bytes = name.empty() ? nullptr : bento::OpenFileForRead(name);
     if (!bytes) continue;
     // Writers set IsOMFI on raw files too: what the file holds decides.
     char magic[4] = {};
@@ -92,6 +93,7 @@ omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor
     result = ParseAudioHeader(read, source->Size(), false, &out->layout);
     if (result == OM_ERR_NONE) {
       out->raw = std::move(bytes);
+      *found = name;
       break;
     }
   }
@@ -100,7 +102,9 @@ omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor
 
 }  // namespace
 
-omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out) {
+// `needBytes`: the caller reads the samples, not only the layout, so a raw file found before is
+// opened again.
+omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out, bool needBytes) {
   UID id{0, 0, 0};
   if (omfErr_t e = omfiMobGetMobID(file, fileMob, &id); e != OM_ERR_NONE) return e;
   if (ToolkitObject data = FindMediaData(file, id)) {
@@ -108,9 +112,21 @@ omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out) {
     if (omfErr_t e = MediaDataValue(file, data, &value); e != OM_ERR_NONE) return e;
     return FromValue(file, value, out);
   }
+  auto& known = MediaOf(file).rawByFileMob;
+  if (auto it = known.find(fileMob); it != known.end()) {
+    if (it->second.result != OM_ERR_NONE) return it->second.result;
+    out->layout = it->second.layout;
+    if (!needBytes) return OM_ERR_NONE;
+    out->raw = bento::OpenFileForRead(it->second.path);
+    return out->raw ? OM_ERR_NONE : OM_ERR_MEDIA_NOT_FOUND;
+  }
   ToolkitObject descriptor = nullptr;
   if (Descriptor(file, fileMob, &descriptor) != OM_ERR_NONE) return OM_ERR_MEDIA_NOT_FOUND;
-  return FromLocators(file, id, descriptor, out);
+  std::string found;
+  const omfErr_t e = FromLocators(file, id, descriptor, out, &found);
+  // Media in another OMF file stays with the stream that holds that file open.
+  if (!out->external) known[fileMob] = {e, found, out->layout};
+  return e;
 }
 
 namespace {
@@ -119,7 +135,7 @@ omfErr_t OpenFileMobMedia(ToolkitFile* file, ToolkitObject fileMob, ToolkitMedia
   omfErr_t e = OM_ERR_NONE;
   if (!omfiMobIsFile(file, fileMob, &e)) return e != OM_ERR_NONE ? e : OM_ERR_NOT_FILEMOB;
   Located found;
-  if ((e = LocateMedia(file, fileMob, &found)) != OM_ERR_NONE) return e;
+  if ((e = LocateMedia(file, fileMob, &found, true)) != OM_ERR_NONE) return e;
 
   Rational rate = found.layout.rate;
   omfLength_t frames = found.layout.frames;
@@ -255,7 +271,7 @@ omfErr_t omfmMobCountChannels(ToolkitFile* file, ToolkitObject mob, std::uint32_
   std::uint32_t fileTrack = 0;
   if (omfErr_t e = media::ResolveFileMob(file, mob, trackID, &fileMob, &fileTrack); e != OM_ERR_NONE) return e;
   media::Located found;
-  omfErr_t e = media::LocateMedia(file, fileMob, &found);
+  omfErr_t e = media::LocateMedia(file, fileMob, &found, false);
   if (e != OM_ERR_NONE) {
     // Media that cannot be reached is still described by its descriptor.
     ToolkitObject descriptor = nullptr;
