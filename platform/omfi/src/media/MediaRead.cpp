@@ -112,8 +112,10 @@ omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out, boo
     if (omfErr_t e = MediaDataValue(file, data, &value); e != OM_ERR_NONE) return e;
     return FromValue(file, value, out);
   }
+  // A file being written may still gain the media or change its locators: it is searched anew.
+  const bool remember = !file->c().writable();
   auto& known = MediaOf(file).rawByFileMob;
-  if (auto it = known.find(fileMob); it != known.end()) {
+  if (auto it = known.find(fileMob); remember && it != known.end()) {
     if (it->second.result != OM_ERR_NONE) return it->second.result;
     out->layout = it->second.layout;
     if (!needBytes) return OM_ERR_NONE;
@@ -125,7 +127,7 @@ omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out, boo
   std::string found;
   const omfErr_t e = FromLocators(file, id, descriptor, out, &found);
   // Media in another OMF file stays with the stream that holds that file open.
-  if (!out->external) known[fileMob] = {e, found, out->layout};
+  if (remember && !out->external) known[fileMob] = {e, found, out->layout};
   return e;
 }
 
