@@ -94,7 +94,7 @@ bool CAIFFile::Create() {
 }
 
 bool CAIFFile::OpenExisting() {
-  FileHandle h = OpenExistingFile(m_szFullPath);
+  FileHandle h = OpenExistingFile(m_szFullPath, &m_openError);
   m_hDataFork = h == kInvalidFileHandle ? os::kNoFile : h;
   return m_hDataFork != os::kNoFile;
 }

@@ -67,6 +67,7 @@ class CAIFFile {
 
   char m_szFullPath[8000] = {};
   FileHandle m_hDataFork = os::kNoFile;
+  std::uint32_t m_openError = 0;  // the system's error when OpenExisting failed
 
  private:
   std::uint32_t ReadExactlyAt(std::uint64_t position, void* data, std::uint32_t count);
