@@ -1,9 +1,11 @@
 #include "Kelvane/AIFformat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "common/Log.h"
+#include "os/os_block_io.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ bool CAIFFile::Create() {
 }
 
 bool CAIFFile::OpenExisting() {
-  FileHandle h = OpenExistingFile(m_szFullPath);
+  FileHandle h = OpenExistingFile(m_szFullPath, &m_openError);
   m_hDataFork = h == kInvalidFileHandle ? os::kNoFile : h;
   return m_hDataFork != os::kNoFile;
 }
@@ -196,7 +198,18 @@ CAIFFormat::CAIFFormat(const char* path) {
   m_pAIFFile = new CAIFFile(m_szFullPath);
 }
 
-CAIFFormat::~CAIFFormat() { delete m_pAIFFile; }
+CAIFFormat::~CAIFFormat() {
+  // Samples written stay written, as they did when every write went straight to the file.
+  FlushSamples();
+  delete m_pAIFFile;
+}
+
+std::uint32_t CAIFFormat::FlushSamples() {
+  if (!m_pendingSamples) return kAifOk;
+  const bool ok = m_pendingSamples->Flush();
+  m_pendingSamples.reset();
+  return ok ? kAifOk : SystemError();
+}
 
 std::uint32_t CAIFFormat::InitWrite(const char* path, const mediaMetrics* metrics) {
   if (m_pAIFFile || !path || !metrics) return kAifFailure;
@@ -379,8 +392,16 @@ std::uint32_t CAIFFormat::WriteSamples(std::uint32_t count, const void* pIObuff,
     LogPrintf(1, 0, "Samples beyond what an AIFF file can hold: %s", m_szFullPath);
     return kAifFailure;
   }
-  return AifFailed(m_pAIFFile->WriteBytesAt(position, pIObuff, static_cast<std::uint32_t>(bytes))) ? kAifFailure
-                                                                                                   : kAifOk;
+  if (!m_pendingSamples || m_pendingSamples->position() != position) {
+    if (AifFailed(FlushSamples())) return kAifFailure;
+    // No larger a block than the samples the header leaves room for: a short sound holds little.
+    const std::uint64_t room = nDataEnd > position ? nDataEnd - position : 0;
+    const auto block = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(room, bytes), os::kIoBlockBytes));
+    m_pendingSamples = std::make_unique<os::BlockWriter>(m_pAIFFile->m_hDataFork, position, block);
+  }
+  if (m_pendingSamples->Write(pIObuff, static_cast<std::size_t>(bytes))) return kAifOk;
+  m_pendingSamples.reset();
+  return kAifFailure;
 }
 
 std::uint32_t CAIFFormat::ReadSamples(std::uint32_t count, void* buffer, std::uint32_t index,
@@ -389,6 +410,7 @@ std::uint32_t CAIFFormat::ReadSamples(std::uint32_t count, void* buffer, std::ui
   if (!samplesRead) samplesRead = &ignored;
   *samplesRead = 0;
   if (!buffer || !m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile || BytesPerSample() == 0) return kAifFailure;
+  if (std::uint32_t r = FlushSamples(); AifFailed(r)) return r;
   const std::uint32_t bytesPerSample = BytesPerSample();
   const std::uint64_t position = nDataOffset + std::uint64_t{index} * bytesPerSample;
   std::uint64_t bytes = std::uint64_t{count} * bytesPerSample;
@@ -404,10 +426,11 @@ std::uint32_t CAIFFormat::ReadSamples(std::uint32_t count, void* buffer, std::ui
 }
 
 std::uint32_t CAIFFormat::Close() {
+  const std::uint32_t flushed = FlushSamples();
   if (m_pAIFFile) m_pAIFFile->Close();
   delete m_pAIFFile;
   m_pAIFFile = nullptr;
-  return kAifOk;
+  return flushed;
 }
 
 CAIFFormat* CreateAIFFfile(const char* lpszFullPath, const mediaMetrics* pinfo) {

@@ -5,8 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/FileHelpers.h"
+
+namespace os {
+class BlockWriter;
+}
 
 // Results of every operation: 32-bit codes tested by sign.
 inline constexpr std::uint32_t kAifOk = 0;
@@ -62,6 +67,7 @@ class CAIFFile {
 
   char m_szFullPath[8000] = {};
   FileHandle m_hDataFork = os::kNoFile;
+  std::uint32_t m_openError = 0;  // the system's error when OpenExisting failed
 
  private:
   std::uint32_t ReadExactlyAt(std::uint64_t position, void* data, std::uint32_t count);
@@ -80,6 +86,9 @@ class CAIFFormat {
   std::uint32_t Open();
   std::uint32_t ReadHeader();
 
+  // Samples written at the index that follows the last write are held and reach the file in
+  // large blocks; a read, a write elsewhere or Close puts them out first. A failure to put them out
+  // fails that call (Close included).
   std::uint32_t WriteSamples(std::uint32_t count, const void* pIObuff, std::uint32_t index);
   std::uint32_t ReadSamples(std::uint32_t count, void* buffer, std::uint32_t index, std::uint32_t* samplesRead);
   std::uint32_t Close();
@@ -100,7 +109,10 @@ class CAIFFormat {
   std::uint32_t nExtra = 0;
 
  private:
+  std::uint32_t FlushSamples();
+
   bool m_bPathTooLong = false;
+  std::unique_ptr<os::BlockWriter> m_pendingSamples;
 };
 
 // A new AIFC file with its header for metrics->nSamples samples; null on failure.

@@ -48,10 +48,18 @@ int DeleteFile(const char* path) {
   return 0;
 }
 
-FileHandle OpenExistingFile(const char* path) {
+FileHandle OpenExistingFile(const char* path, std::uint32_t* error) {
   FileHandle h = PathIsUsable(path) ? os::OpenExistingForRead(path) : os::kInvalidHandle;
-  if (h == os::kInvalidHandle) LogFailure("OpenExistingFile returned error=%d", os::GetLastError(), path);
+  if (h == os::kInvalidHandle) {
+    const std::uint32_t code = os::GetLastError();
+    if (error) *error = code;
+    LogOpenExistingFailure(code, path);
+  }
   return h;
+}
+
+void LogOpenExistingFailure(std::uint32_t error, const char* path) {
+  LogFailure("OpenExistingFile returned error=%d", error, path);
 }
 
 FileHandle CreateFile(const char* path) {

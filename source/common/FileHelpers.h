@@ -15,8 +15,12 @@ inline constexpr std::size_t kMaxPathBytes = 3995;
 
 // Non-zero when the file was deleted.
 int DeleteFile(const char* path);
-// Opens an existing file for reading only, shared; the invalid handle on failure.
-FileHandle OpenExistingFile(const char* path);
+// Opens an existing file for reading only, shared; the invalid handle on failure, with the
+// system's error number in `*error` when asked (the failure's log lines have reset the last error).
+FileHandle OpenExistingFile(const char* path, std::uint32_t* error = nullptr);
+// The lines OpenExistingFile logs for a failure with that error, for a caller that already knows
+// how opening the path ends.
+void LogOpenExistingFailure(std::uint32_t error, const char* path);
 // Deletes any file of that name and creates a new empty one for read and write. The handle is
 // passed back in every case: callers test the handle, not the log.
 FileHandle CreateFile(const char* path);

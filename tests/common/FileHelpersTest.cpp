@@ -31,6 +31,24 @@ TEST(FileHelpers, MissingFileGivesFourLinesWithCode2) {
   EXPECT_EQ(LinesAfterHeader(log), FourLines("DeleteFile", 2, path));
 }
 
+// A caller that remembers a failed open logs it again for each later look, exactly as the open did.
+TEST(FileHelpers, ARememberedFailedOpenLogsTheLinesOfTheOpen) {
+  LogCapture log;
+  TempDir dir;
+  const std::string missing = dir.File("missing.aif");
+  const std::string overlong(kMaxPathBytes + 1, 'a');
+  for (const std::string& path : {missing, overlong}) {
+    LogStart();
+    std::uint32_t error = 0;
+    EXPECT_EQ(OpenExistingFile(path.c_str(), &error), kInvalidFileHandle);
+    const std::vector<std::string> opened = LinesAfterHeader(log);
+    EXPECT_NE(error, 0u);
+    LogStart();
+    LogOpenExistingFailure(error, path.c_str());
+    EXPECT_EQ(LinesAfterHeader(log), opened) << path.size();
+  }
+}
+
 TEST(FileHelpers, CreateReplacesAnExistingFileSilently) {
   LogCapture log;
   TempDir dir;

@@ -83,6 +83,7 @@ void COMFFormatPrivate::Clear() {
   m_recordsByMobID.clear();
   m_recordsBySourceKey.clear();
   m_convertedMedia.clear();
+  m_externalAiff.clear();
   for (COMFMediaObject* object : m_mediaObjects) delete object;
   m_mediaObjects.clear();
 }

@@ -66,6 +66,14 @@ struct RationalU32 {
   std::uint32_t denominator;
 };
 
+// What the header of an external AIFF file gave: its facts, or the error of an open that failed.
+struct ExternalAiffHeader {
+  std::uint32_t openError = 0;
+  std::uint32_t samples = 0;
+  std::uint32_t bits = 16;
+  std::uint32_t rate = 0;
+};
+
 class COMFFormatPrivate : public IKvOmfTrackList {
  public:
   COMFFormatPrivate();
@@ -94,6 +102,9 @@ class COMFFormatPrivate : public IKvOmfTrackList {
   // The media converted in this import, by file mob ID text: each is read and written once,
   // however many channels play it.
   std::map<std::string, std::string> m_convertedMedia;
+  // External AIFF files looked at in this import, by path: the many clips that play one file
+  // open it once.
+  std::map<std::string, ExternalAiffHeader> m_externalAiff;
   bool m_bMediaWriteFailed = false;  // a converted file could not be created or written
   std::vector<COMFMediaObject*> m_mediaObjects;  // owned
   ToolkitObject m_hCompositionMob = nullptr;

@@ -10,6 +10,7 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
+#include "os/os_sample_swap.h"
 #include "os/os_services.h"
 
 namespace {
@@ -113,6 +114,17 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
   if (c.Media()) DescribeFromStream(c, work);
 }
 
+// The stream gives samples little-endian; AIFC keeps them big-endian. The common depths turn a
+// word at a time.
+void ToBigEndian(std::uint8_t* data, std::uint32_t bytes, std::int16_t bitsPerSample) {
+  if (bitsPerSample > 8 && bitsPerSample <= 16)
+    os::SwapSamples16(data, bytes / 2);
+  else if (bitsPerSample > 16 && bitsPerSample <= 24)
+    os::SwapSamples24(data, bytes / 3);
+  else
+    SwapSampleBytes(data, bytes, bitsPerSample);
+}
+
 // The user learns which media is incomplete and by how much; the clips still play what is there.
 void WarnMissingSamples(CProgressDlg* progress, const std::string& media, std::uint32_t missing, std::uint32_t total) {
   char text[512];
@@ -159,7 +171,8 @@ class PendingAiff {
       w.nFrames = w.nChannels ? samplesWritten / w.nChannels : 0;
       if (AifFailed(w.WriteHeader())) return false;
     }
-    w.Close();
+    // Samples still held by the writer go out at its close, which may be where a full disk shows.
+    if (AifFailed(w.Close())) return false;
     m_writer.reset();
     if (!os::MoveFileReplace(m_temp, m_final)) return false;
     m_done = true;
@@ -271,7 +284,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
       const std::uint32_t ask = std::min(fullRead, total - done);
       const std::uint32_t got = ReadSamples(ask, buffer.data());
       if (got == 0) break;
-      SwapSampleBytes(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
+      ToBigEndian(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
       // WAVE keeps 8-bit samples unsigned, AIFF signed.
       if (unsignedBytes)
         for (std::uint32_t i = 0; i < got * frameBytes; ++i) buffer[i] ^= 0x80u;

@@ -1,6 +1,7 @@
 // Channels of audio in external WAVE, AIFF and Sound Designer II files: described by the OMF
 // file's descriptors and locators, never read.
 #include <cstring>
+#include <map>
 
 #include "Kelvane/omfformat/NameHelpers.h"
 #include "Kelvane/omfmedia/MediaHelpers.h"
@@ -128,12 +129,32 @@ void CAIFMediaChannel::OpenMedia() {
   std::uint32_t bits = 16;
   std::uint32_t samples = 0;
   std::uint32_t rate = m_pMediaObject ? m_pMediaObject->m_sampleRate.numerator : 0;
-  if (CAIFFormat* file = OpenAIFFfile(path.c_str())) {
-    samples = file->nTotalSamples;
-    bits = file->nBitsPerSample;
-    rate = file->nSampleRate;
-    file->Close();
-    delete file;
+  std::map<std::string, ExternalAiffHeader>* known =
+      m_pMediaObject && m_pMediaObject->m_pPrivate ? &m_pMediaObject->m_pPrivate->m_externalAiff : nullptr;
+  const auto seen = known ? known->find(path) : std::map<std::string, ExternalAiffHeader>::iterator{};
+  if (known && seen != known->end()) {
+    // The log tells of every clip's failed open, as when each clip opened the file itself.
+    const ExternalAiffHeader& h = seen->second;
+    if (h.openError != 0) {
+      LogOpenExistingFailure(h.openError, path.c_str());
+    } else {
+      samples = h.samples;
+      bits = h.bits;
+      rate = h.rate;
+    }
+  } else {
+    CAIFFormat file(path.c_str());
+    if (!AifFailed(file.Open())) {
+      samples = file.nTotalSamples;
+      bits = file.nBitsPerSample;
+      rate = file.nSampleRate;
+      file.Close();
+      if (known) (*known)[path] = {0, samples, bits, rate};
+    } else if (known && file.m_pAIFFile && file.m_pAIFFile->m_hDataFork == os::kNoFile &&
+               file.m_pAIFFile->m_openError != 0) {
+      // Only a file that could not be opened: a refused header is logged anew by each clip's look.
+      (*known)[path] = {file.m_pAIFFile->m_openError};
+    }
   }
   mediaMetrics metrics;
   GetMetrics(&metrics);

@@ -6,6 +6,7 @@
 
 #include "bento/Endian.h"
 #include "omfi/OMErrors.h"
+#include "os/os_sample_swap.h"
 
 namespace media {
 namespace {
@@ -262,6 +263,8 @@ void DoubleToExtended(double value, std::uint8_t b[10]) {
 
 void SwapSamples(std::uint8_t* data, std::uint64_t bytes, std::int32_t bytesPerSample) {
   if (bytesPerSample < 2) return;
+  if (bytesPerSample == 2) return os::SwapSamples16(data, static_cast<std::size_t>(bytes / 2));
+  if (bytesPerSample == 3) return os::SwapSamples24(data, static_cast<std::size_t>(bytes / 3));
   const auto step = static_cast<std::uint64_t>(bytesPerSample);
   for (std::uint64_t i = 0; i + step <= bytes; i += step) std::reverse(data + i, data + i + step);
 }

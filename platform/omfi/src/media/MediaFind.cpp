@@ -152,11 +152,6 @@ std::string LocatedPath(ToolkitFile* file, const std::string& path) {
   return std::string();
 }
 
-std::unique_ptr<bento::ByteSource> OpenLocatedFile(ToolkitFile* file, const std::string& path) {
-  const std::string name = LocatedPath(file, path);
-  return name.empty() ? nullptr : bento::OpenFileForRead(name);
-}
-
 }  // namespace media
 
 omfErr_t omfmMobFollowChain(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackID, std::int32_t searchKind,

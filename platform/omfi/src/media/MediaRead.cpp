@@ -61,7 +61,7 @@ omfErr_t FromOmfFile(ToolkitFile* file, const UID& id, const std::string& path, 
 
 // A file mob's media outside this file: the files its locators name, in order: raw audio files,
 // or OMF files holding the media when the descriptor says it lies in one.
-omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor, Located* out) {
+omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor, Located* out, std::string* found) {
   bool omfi = false;
   if (omfsGetBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, &omfi) != OM_ERR_NONE) omfi = false;
   omfErr_t result = OM_ERR_MEDIA_NOT_FOUND;
@@ -72,7 +72,8 @@ omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor
     char kind[5], path[4096];
     if (omfmLocatorDescribe(file, locator, kind, sizeof path, path) != OM_ERR_NONE) continue;
     if (std::strcmp(kind, "TXTL") == 0) continue;  // words for a person, not a path
-    auto bytes = OpenLocatedFile(file, path);
+    const std::string name = LocatedPath(file, path);
+    auto bytes = name.empty() ? nullptr : bento::OpenFileForRead(name);
     if (!bytes) continue;
     // Writers set IsOMFI on raw files too: what the file holds decides.
     char magic[4] = {};
@@ -92,6 +93,7 @@ omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor
     result = ParseAudioHeader(read, source->Size(), false, &out->layout);
     if (result == OM_ERR_NONE) {
       out->raw = std::move(bytes);
+      *found = name;
       break;
     }
   }
@@ -100,7 +102,9 @@ omfErr_t FromLocators(ToolkitFile* file, const UID& id, ToolkitObject descriptor
 
 }  // namespace
 
-omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out) {
+// `needBytes`: the caller reads the samples, not only the layout, so a raw file found before is
+// opened again.
+omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out, bool needBytes) {
   UID id{0, 0, 0};
   if (omfErr_t e = omfiMobGetMobID(file, fileMob, &id); e != OM_ERR_NONE) return e;
   if (ToolkitObject data = FindMediaData(file, id)) {
@@ -108,9 +112,23 @@ omfErr_t LocateMedia(ToolkitFile* file, ToolkitObject fileMob, Located* out) {
     if (omfErr_t e = MediaDataValue(file, data, &value); e != OM_ERR_NONE) return e;
     return FromValue(file, value, out);
   }
+  // A file being written may still gain the media or change its locators: it is searched anew.
+  const bool remember = !file->c().writable();
+  auto& known = MediaOf(file).rawByFileMob;
+  if (auto it = known.find(fileMob); remember && it != known.end()) {
+    if (it->second.result != OM_ERR_NONE) return it->second.result;
+    out->layout = it->second.layout;
+    if (!needBytes) return OM_ERR_NONE;
+    out->raw = bento::OpenFileForRead(it->second.path);
+    return out->raw ? OM_ERR_NONE : OM_ERR_MEDIA_NOT_FOUND;
+  }
   ToolkitObject descriptor = nullptr;
   if (Descriptor(file, fileMob, &descriptor) != OM_ERR_NONE) return OM_ERR_MEDIA_NOT_FOUND;
-  return FromLocators(file, id, descriptor, out);
+  std::string found;
+  const omfErr_t e = FromLocators(file, id, descriptor, out, &found);
+  // Media in another OMF file stays with the stream that holds that file open.
+  if (remember && !out->external) known[fileMob] = {e, found, out->layout};
+  return e;
 }
 
 namespace {
@@ -119,7 +137,7 @@ omfErr_t OpenFileMobMedia(ToolkitFile* file, ToolkitObject fileMob, ToolkitMedia
   omfErr_t e = OM_ERR_NONE;
   if (!omfiMobIsFile(file, fileMob, &e)) return e != OM_ERR_NONE ? e : OM_ERR_NOT_FILEMOB;
   Located found;
-  if ((e = LocateMedia(file, fileMob, &found)) != OM_ERR_NONE) return e;
+  if ((e = LocateMedia(file, fileMob, &found, true)) != OM_ERR_NONE) return e;
 
   Rational rate = found.layout.rate;
   omfLength_t frames = found.layout.frames;
@@ -167,8 +185,21 @@ omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out, omfL
   const auto bytes = static_cast<std::size_t>(
       std::min<std::uint64_t>(static_cast<std::uint64_t>(frames) * frameBytes, present - present % frameBytes));
   std::size_t got = 0;
-  const bool ok = h->raw ? h->raw->ReadAt(at, out, bytes, &got)
-                         : (h->external ? h->external : h->file)->c().ReadValue(h->value, at, out, bytes, &got, &h->cursor);
+  bool ok = false;
+  if (h->raw) {
+    bento::ByteSource& raw = *h->raw;
+    ok = h->ahead.Read([&raw](std::uint64_t offset, void* data, std::size_t size, std::size_t* n) {
+      return raw.ReadAt(offset, data, size, n);
+    }, h->layout.dataOffset + h->layout.dataBytes, at, out, bytes, &got);
+  } else {
+    bento::Container& c = (h->external ? h->external : h->file)->c();
+    const auto value = [&c, h](std::uint64_t offset, void* data, std::size_t size, std::size_t* n) {
+      return c.ReadValue(h->value, offset, data, size, n, &h->cursor);
+    };
+    // A container being written may still change what was read ahead of it.
+    ok = c.writable() ? value(at, out, bytes, &got)
+                      : h->ahead.Read(value, h->layout.dataOffset + h->layout.dataBytes, at, out, bytes, &got);
+  }
   if (!ok) return OM_ERR_BENTO_PROBLEM;
   got -= got % frameBytes;
   if (h->layout.bigEndianSamples) SwapSamples(out, got, h->layout.BytesPerSample());
@@ -242,7 +273,7 @@ omfErr_t omfmMobCountChannels(ToolkitFile* file, ToolkitObject mob, std::uint32_
   std::uint32_t fileTrack = 0;
   if (omfErr_t e = media::ResolveFileMob(file, mob, trackID, &fileMob, &fileTrack); e != OM_ERR_NONE) return e;
   media::Located found;
-  omfErr_t e = media::LocateMedia(file, fileMob, &found);
+  omfErr_t e = media::LocateMedia(file, fileMob, &found, false);
   if (e != OM_ERR_NONE) {
     // Media that cannot be reached is still described by its descriptor.
     ToolkitObject descriptor = nullptr;
@@ -316,6 +347,7 @@ omfErr_t omfmMediaHandleClose(ToolkitMedia* media) {
   omfErr_t result = OM_ERR_NONE;
   if (h->writing) result = media::FinishWrite(h);
   h->raw.reset();
+  h->ahead.Release();
   h->write.reset();
   if (h->external) omfsFileCloseAndFree(h->external);
   h->external = nullptr;

@@ -11,6 +11,7 @@
 #include "FileState.h"
 #include "bento/ByteSource.h"
 #include "media/AudioHeaders.h"
+#include "media/ReadAhead.h"
 #include "omfi/OMMedia.h"
 
 struct ToolkitMedia {
@@ -30,6 +31,7 @@ struct ToolkitMedia {
   std::uint32_t value = bento::kNone;
   bento::ValueCursor cursor;
   std::unique_ptr<bento::ByteSource> raw;
+  media::ReadAhead ahead;
 
   // Writing (MediaWrite.cpp).
   struct WriteStream;
@@ -48,6 +50,14 @@ struct FileMedia {
   bool indexed = false;
   std::unordered_map<UID, ToolkitObject, ToolkitFile::UIDKey, ToolkitFile::UIDKey> dataByMobId;
   std::vector<std::unique_ptr<ToolkitMedia>> handles;
+  // What a file mob's locators led to, searched for once while the file is open: the many clips
+  // of one recording do not each look for it on disk again.
+  struct RawLocation {
+    omfErr_t result = OM_ERR_NONE;
+    std::string path;  // the raw audio file found
+    AudioLayout layout;
+  };
+  std::unordered_map<ToolkitObject, RawLocation> rawByFileMob;
 };
 
 FileMedia& MediaOf(ToolkitFile* file);
@@ -65,8 +75,6 @@ bool IsSoundKind(ToolkitFile* file, ToolkitObject datakind);
 omfErr_t ResolveFileMob(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackID, ToolkitObject* fileMob,
                         std::uint32_t* fileTrackID);
 omfErr_t Descriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descriptor);
-// A raw audio file named by a locator path, resolved against the folder of the OMF file.
-std::unique_ptr<bento::ByteSource> OpenLocatedFile(ToolkitFile* file, const std::string& path);
 // The plain file a locator path names (empty when none): tried beside the OMF file, as given,
 // and by its last part beside the OMF file.
 std::string LocatedPath(ToolkitFile* file, const std::string& path);
