@@ -1,51 +1,87 @@
 #include "os/os_sample_swap.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace os {
 namespace {
 
-// Eight bytes at a time: four 16-bit samples turned in one register.
-inline std::uint64_t Swap16x4(std::uint64_t v) {
-  return ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+std::size_t Swap16(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  std::size_t i = 0;
+  const auto turn = [](std::uint64_t x) { return ((x & kLow) << 8) | ((x >> 8) & kLow); };
+  // Four words a turn keep the processor's units busy.
+  for (; i + 32 <= bytes; i += 32) {
+    const std::uint64_t a = Load64(from + i), b = Load64(from + i + 8), c = Load64(from + i + 16), d = Load64(from + i + 24);
+    Store64(to + i, turn(a));
+    Store64(to + i + 8, turn(b));
+    Store64(to + i + 16, turn(c));
+    Store64(to + i + 24, turn(d));
+  }
+  for (; i + 8 <= bytes; i += 8) Store64(to + i, turn(Load64(from + i)));
+  return i;
+}
+
+// Eight 24-bit samples are three little-endian words: the first byte of each sample moves two
+// places up, the last two places down, the middle one stays; two samples straddle the words.
+std::size_t Swap24(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  std::size_t i = 0;
+  for (; i + 24 <= bytes; i += 24) {
+    const std::uint64_t a = Load64(from + i), b = Load64(from + i + 8), c = Load64(from + i + 16);
+    const std::uint64_t a0 = a & 0x00FF0000FF0000FFull, a1 = a & 0xFF0000FF0000FF00ull, a2 = a & 0x0000FF0000FF0000ull;
+    const std::uint64_t b0 = b & 0xFF0000FF0000FF00ull, b1 = b & 0x0000FF0000FF0000ull, b2 = b & 0x00FF0000FF0000FFull;
+    const std::uint64_t c0 = c & 0x0000FF0000FF0000ull, c1 = c & 0x00FF0000FF0000FFull, c2 = c & 0xFF0000FF0000FF00ull;
+    Store64(to + i, a1 | (a0 << 16) | (a2 >> 16) | (b2 << 48));
+    Store64(to + i + 8, b1 | (b0 << 16) | (a0 >> 48) | (b2 >> 16) | (c2 << 48));
+    Store64(to + i + 16, c1 | (c0 << 16) | (b0 >> 48) | (c2 >> 16));
+  }
+  return i;
+}
+
+std::size_t Swap32(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 4 <= bytes; i += 4) {
+    std::uint32_t x;
+    std::memcpy(&x, from + i, 4);
+    x = (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
+    std::memcpy(to + i, &x, 4);
+  }
+  return i;
 }
 
 }  // namespace
 
+void CopySwappedSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes, std::uint32_t bytesPerSample) {
+  const std::size_t step = bytesPerSample > 1 ? std::size_t{bytesPerSample} : 0;
+  std::size_t done = 0;
+  if (step == 2) done = Swap16(to, from, bytes);
+  else if (step == 3) done = Swap24(to, from, bytes);
+  else if (step == 4) done = Swap32(to, from, bytes);
+  for (std::uint8_t sample[64]; step > 0 && step <= sizeof sample && done + step <= bytes; done += step) {
+    std::reverse_copy(from + done, from + done + step, sample);
+    std::memcpy(to + done, sample, step);
+  }
+  if (to != from) std::memmove(to + done, from + done, bytes - done);
+}
+
+
 void CopySwappedSamples16(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    std::uint64_t v;
-    std::memcpy(&v, from + 2 * i, 8);
-    v = Swap16x4(v);
-    std::memcpy(to + 2 * i, &v, 8);
-  }
-  for (; i < count; ++i) {
-    const std::uint8_t a = from[2 * i], b = from[2 * i + 1];
-    to[2 * i] = b;
-    to[2 * i + 1] = a;
-  }
+  CopySwappedSamples(to, from, count * 2, 2);
 }
-
-void SwapSamples16(std::uint8_t* data, std::size_t count) { CopySwappedSamples16(data, data, count); }
-
 void CopySwappedSamples24(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t a = from[3 * i], b = from[3 * i + 1], c = from[3 * i + 2];
-    to[3 * i] = c;
-    to[3 * i + 1] = b;
-    to[3 * i + 2] = a;
-  }
+  CopySwappedSamples(to, from, count * 3, 3);
 }
-
-// In place the middle byte stays where it is: only the outer two move, which runs at twice the
-// speed of copying all three.
-void SwapSamples24(std::uint8_t* data, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t a = data[3 * i];
-    data[3 * i] = data[3 * i + 2];
-    data[3 * i + 2] = a;
-  }
-}
+void SwapSamples16(std::uint8_t* data, std::size_t count) { CopySwappedSamples(data, data, count * 2, 2); }
+void SwapSamples24(std::uint8_t* data, std::size_t count) { CopySwappedSamples(data, data, count * 3, 3); }
 
 }  // namespace os

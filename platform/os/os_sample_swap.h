@@ -7,6 +7,11 @@
 
 namespace os {
 
+// `bytes` of samples of `bytesPerSample` bytes each, copied with each sample's bytes reversed, a
+// machine word at a time for 2, 3 and 4 bytes; 0 or 1 copies them as they are. `to` may be
+// `from`; a cut sample at the end is copied as it stands.
+void CopySwappedSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes, std::uint32_t bytesPerSample);
+
 // `count` samples of 2 or 3 bytes: reversed in place, or copied reversed (`to` and `from` do not
 // overlap).
 void SwapSamples16(std::uint8_t* data, std::size_t count);

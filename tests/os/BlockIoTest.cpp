@@ -101,4 +101,25 @@ TEST(BlockIo, SamplesSwapInPlaceAndWhileCopied) {
   }
 }
 
+// The word-wide turns agree with a byte-by-byte turn at every length around their word groups,
+// copied or in place; a one-byte sample is copied as it is, a cut sample is left alone.
+TEST(BlockIo, WordWideTurnsAgreeWithByteByByteAtEveryLength) {
+  for (std::uint32_t size : {1u, 2u, 3u, 4u}) {
+    for (std::size_t bytes = 0; bytes < 80; ++bytes) {
+      SCOPED_TRACE(testing::Message() << size << " bytes a sample, " << bytes << " bytes");
+      std::vector<std::uint8_t> from(bytes);
+      for (std::size_t i = 0; i < bytes; ++i) from[i] = static_cast<std::uint8_t>(i * 37 + 11);
+      std::vector<std::uint8_t> want = from;
+      if (size > 1)
+        for (std::size_t i = 0; i + size <= bytes; i += size) std::reverse(want.begin() + i, want.begin() + i + size);
+      std::vector<std::uint8_t> copied(bytes, 0xEE);
+      os::CopySwappedSamples(copied.data(), from.data(), bytes, size);
+      EXPECT_EQ(copied, want);
+      std::vector<std::uint8_t> inPlace = from;
+      os::CopySwappedSamples(inPlace.data(), inPlace.data(), bytes, size);
+      EXPECT_EQ(inPlace, want);
+    }
+  }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "omfi/OMMedia.h"
+#include "os/os_sample_swap.h"
 #include "os/os_services.h"
 
 namespace {
@@ -136,7 +137,7 @@ class AiffSource : public SampleSource {
     if (!m_samples.Fetch(std::uint64_t{index} * bytesPerSample, static_cast<std::uint32_t>(bytes), &data, &got))
       return false;
     *read = got / bytesPerSample;
-    CopySwappedSamples(buffer, data, std::size_t{*read} * bytesPerSample, m_swapUnit);
+    os::CopySwappedSamples(buffer, data, std::size_t{*read} * bytesPerSample, m_swapUnit);
     return true;
   }
   bool PicksChannels() const override { return true; }
@@ -149,7 +150,7 @@ class AiffSource : public SampleSource {
     if (m_swapUnit == bytesPerSample)
       return PickChannel(m_samples, channels, channel, bytesPerSample, true, count, buffer, index, read);
     if (!PickChannel(m_samples, channels, channel, bytesPerSample, false, count, buffer, index, read)) return false;
-    CopySwappedSamples(buffer, buffer, std::size_t{*read} * bytesPerSample, m_swapUnit);
+    os::CopySwappedSamples(buffer, buffer, std::size_t{*read} * bytesPerSample, m_swapUnit);
     return true;
   }
   std::uint64_t Held() const override {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "media/MediaWriteHooks.h"
-#include "media/SampleSwap.h"
 #include "media/WriteStream.h"
 #include "omfi/OMToolkitWrite.h"
+#include "os/os_sample_swap.h"
 #include "write/WriteState.h"
 
 namespace media {
@@ -188,7 +188,7 @@ omfErr_t omfmWriteDataSamples(ToolkitMedia* media, omfLength_t count, const void
       // Turned straight into the container's write buffer: the samples are copied once.
       std::uint8_t* to = c.AppendValueInPlace(w.value, bytes);
       if (!to) return OM_ERR_MEDIA_WRITE;
-      media::CopySwappedSamples(to, block, bytes, h->layout.BytesPerSample());
+      os::CopySwappedSamples(to, block, bytes, static_cast<std::uint32_t>(h->layout.BytesPerSample()));
     } else if (!c.AppendValue(w.value, block, bytes)) {
       return OM_ERR_MEDIA_WRITE;
     }
