@@ -23,6 +23,9 @@ const std::vector<AllowedChange> kAllowedChanges = {
      "one-channel tracks have no balance control"},
     {"Pan automation comes back only where a clip plays, with the pan at each clip's start and end",
      "the file carries pan automation per clip"},
+    {"The pan automation of a stereo track does not come back: its channels stay hard left and right, with "
+     "the balance of its first keyframe as channel gain",
+     "each channel's own pan places it; the track's curve on both channels would fold the stereo image"},
 };
 
 namespace {
@@ -61,7 +64,8 @@ std::vector<ExpectedTrack> ExpectedSession(const refhost::ExportSessionModel& se
       if (p.keyframes)
         for (const refhost::KeyframeModel& k : *p.keyframes) panKeys.push_back({k.position, k.value});
     }
-    const float pan = (panValue + 100.0f) / 200.0f;
+    // The export takes a track's pan from its first keyframe when it has keyframes.
+    const float pan = panKeys.empty() ? (panValue + 100.0f) / 200.0f : 1.0f - panKeys.front().value;
     const std::int32_t channels = model->channelCount;
     for (std::int32_t k = 0; k < channels; ++k) {
       ExpectedTrack track;

@@ -56,7 +56,7 @@ refhost::ExportSessionModel GenerateSession(std::uint32_t seed, const std::strin
     std::int64_t position = dice.Between(0, 3) == 0 ? 0 : dice.Between(1, 20000);
     const std::int64_t clipCount = dice.Between(1, 4);
     std::vector<refhost::KeyframeModel> panKeys;
-    const bool panAutomated = channels == 1 && dice.Chance(40);
+    const bool panAutomated = channels <= 2 && dice.Chance(40);
     refhost::ClipModel* previous = nullptr;
     std::int32_t sharedFile = 0;
     std::int64_t sharedFrames = 0;

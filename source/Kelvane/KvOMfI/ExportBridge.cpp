@@ -122,7 +122,10 @@ void AddClipToOmf(COMFbase* base, const eventRecord* record, float pan, const Ch
       e.panList.AddTail({0, pan});
       e.panList.AddTail({fullLength, pan});
     } else if (record->nNumChannels == 2) {
+      // The side is what places a stereo channel; the track's automation, laid under it, would
+      // give both channels one moving pan and a curve that runs back to the clip's start.
       float side = k == 0 ? 0.0f : 1.0f;
+      e.panList.RemoveAll();
       e.panList.AddTail({0, side});
       e.panList.AddTail({fullLength, side});
       if (k == 0 && pan > 0.51f) e.fChannelGain *= 1.0f - (pan - 0.5f) * 2.0f;
