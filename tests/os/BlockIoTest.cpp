@@ -101,11 +101,12 @@ TEST(BlockIo, SamplesSwapInPlaceAndWhileCopied) {
   }
 }
 
-// The word-wide turns agree with a byte-by-byte turn at every length around their word groups,
+// The word-wide turns agree with a byte-by-byte turn at every length around their word groups
+// (and the groups of groups the 24-bit turn takes side by side),
 // copied or in place; a one-byte sample is copied as it is, a cut sample is left alone.
 TEST(BlockIo, WordWideTurnsAgreeWithByteByByteAtEveryLength) {
   for (std::uint32_t size : {1u, 2u, 3u, 4u}) {
-    for (std::size_t bytes = 0; bytes < 80; ++bytes) {
+    for (std::size_t bytes = 0; bytes < 220; ++bytes) {
       SCOPED_TRACE(testing::Message() << size << " bytes a sample, " << bytes << " bytes");
       std::vector<std::uint8_t> from(bytes);
       for (std::size_t i = 0; i < bytes; ++i) from[i] = static_cast<std::uint8_t>(i * 37 + 11);
