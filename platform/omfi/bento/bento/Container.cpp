@@ -99,7 +99,7 @@ bool Container::MergeRepeatedValues() {
     if (o.valueCount < 2) continue;
     order.clear();
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) order.push_back(v);
-    auto key = [&](std::uint32_t v) { return std::pair(m_toc.values[v].property, m_toc.values[v].type); };
+    auto key = [&](std::uint32_t v) { return m_toc.values[v].pair; };
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
     bool any = false;
     for (std::size_t i = 1; i < order.size(); ++i) any = any || key(order[i]) == key(order[i - 1]);
@@ -134,7 +134,7 @@ bool Container::MergeRepeatedValues() {
 bool Container::ClassifyObjects() {
   for (Object& o : m_toc.objects) {
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
-      const ValueRecord& val = m_toc.values[v];
+      const Value val = m_toc.View(v);
       if (o.id == kTocObjectId && (val.property == kPropTocNewValues || val.property == kPropTocTarget))
         return Fail(kErrUpdating);
       if (val.property == kPropPropertyName && (val.type == kTypeAscii7 || val.type == kTypeAscii8))
@@ -189,7 +189,7 @@ bool Container::CollectNames() {
   }
   for (const ValueRecord& val : m_toc.values) {
     if (val.removed) continue;
-    for (std::uint32_t id : {val.property, val.type})
+    for (std::uint32_t id : {m_toc.PropertyOf(val), m_toc.TypeOf(val)})
       if (id >= kFirstUserId && !m_nameOf.count(id)) return Fail(kErrUndefinedId, {Num(id)});
   }
   return true;

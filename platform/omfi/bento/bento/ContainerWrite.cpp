@@ -289,10 +289,10 @@ bool Container::FinishWrite() {
       if (m_toc.FirstSegment(v) == kNone) {
         Segment empty;
         empty.immediate = true;
-        ok = AppendRecords(o.id, v.property, v.type, empty, true, &out);
+        ok = AppendRecords(o.id, m_toc.PropertyOf(v), m_toc.TypeOf(v), empty, true, &out);
       }
       for (std::uint32_t s = m_toc.FirstSegment(v); ok && s != kNone; s = m_toc.NextSegment(s))
-        ok = AppendRecords(o.id, v.property, v.type, m_toc.SegmentAt(v, s), m_toc.NextSegment(s) == kNone, &out);
+        ok = AppendRecords(o.id, m_toc.PropertyOf(v), m_toc.TypeOf(v), m_toc.SegmentAt(v, s), m_toc.NextSegment(s) == kNone, &out);
       if (!ok) return Fail(kErrTooLarge);
       if (!drain(false)) return false;
     }

@@ -48,17 +48,24 @@ struct Value {
 
 // A value as the table keeps it. Most values have a single segment, which the record holds
 // itself; a value with more, or with one longer than `length` holds, keeps its size and the ends
-// of its segment list in a spill record.
+// of its segment list in a spill record. A file names few distinct (property, type) pairs, so the
+// record keeps the pair's index, and its 64-bit `where` as two halves so that records pack at 4.
 struct ValueRecord {
-  std::uint64_t where = 0;  // the single segment's offset or immediate bytes, or the spill record's index
-  PropertyId property = 0;
-  TypeId type = 0;
+  std::uint32_t whereLow = 0;  // the single segment's offset or immediate bytes, or the spill record's index
+  std::uint32_t whereHigh = 0;
+  std::uint32_t pair = 0;  // in TocModel's (property, type) pairs
   std::uint32_t next = kNone;
   std::uint32_t length : 28 = 0;  // of the single segment
   std::uint32_t single : 1 = 0;
   std::uint32_t spilled : 1 = 0;
   std::uint32_t immediate : 1 = 0;  // of the single segment
   std::uint32_t removed : 1 = 0;
+
+  std::uint64_t where() const { return (std::uint64_t{whereHigh} << 32) | whereLow; }
+  void setWhere(std::uint64_t w) {
+    whereLow = static_cast<std::uint32_t>(w);
+    whereHigh = static_cast<std::uint32_t>(w >> 32);
+  }
 };
 
 struct SpilledSegments {
@@ -162,8 +169,7 @@ struct TocModel {
   std::uint32_t AddValue(std::uint32_t objectIndex, PropertyId property, TypeId type) {
     const auto index = static_cast<std::uint32_t>(values.size());
     ValueRecord v;
-    v.property = property;
-    v.type = type;
+    v.pair = PairFor(property, type);
     values.push_back(v);
     Object& o = objects[objectIndex];
     if (o.lastValue == kNone) o.firstValue = index; else values[o.lastValue].next = index;
@@ -172,11 +178,11 @@ struct TocModel {
     return index;
   }
 
-  std::uint32_t SegmentCount(const ValueRecord& v) const { return v.spilled ? spills[v.where].count : v.single; }
-  std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? spills[v.where].size : v.length; }
+  std::uint32_t SegmentCount(const ValueRecord& v) const { return v.spilled ? spills[v.where()].count : v.single; }
+  std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? spills[v.where()].size : v.length; }
   Value View(std::uint32_t valueIndex) const {
     const ValueRecord& v = values[valueIndex];
-    return Value{v.property, v.type, v.next, SegmentCount(v), SizeOf(v)};
+    return Value{PropertyOf(v), TypeOf(v), v.next, SegmentCount(v), SizeOf(v)};
   }
 
   // False when the value's size would no longer fit 64 bits, or it has as many segments as it may.
@@ -184,7 +190,7 @@ struct TocModel {
     ValueRecord& v = values[valueIndex];
     if (SizeOf(v) > UINT64_MAX - s.length || SegmentCount(v) >= kMaxSegmentsPerValue) return false;
     if (!v.spilled && !v.single && s.length <= kMaxInlineLength) {
-      v.where = s.offset;
+      v.setWhere(s.offset);
       v.length = static_cast<std::uint32_t>(s.length);
       v.immediate = s.immediate;
       v.single = 1;
@@ -205,8 +211,8 @@ struct TocModel {
   // Drops a value's segments (their bytes stay where they are in the file).
   void ClearSegments(std::uint32_t valueIndex) {
     ValueRecord& v = values[valueIndex];
-    if (v.spilled) spills[v.where] = SpilledSegments{};  // kept for the value's next segments
-    else v.where = 0;
+    if (v.spilled) spills[v.where()] = SpilledSegments{};  // kept for the value's next segments
+    else v.setWhere(0);
     v.length = 0;
     v.single = 0;
     v.immediate = 0;
@@ -214,16 +220,16 @@ struct TocModel {
 
   // The segments of a value in order: FirstSegment, then NextSegment until kNone.
   std::uint32_t FirstSegment(const ValueRecord& v) const {
-    if (v.spilled) return spills[v.where].first;
+    if (v.spilled) return spills[v.where()].first;
     return v.single ? kInlineSegment : kNone;
   }
   std::uint32_t LastSegment(const ValueRecord& v) const {
-    if (v.spilled) return spills[v.where].last;
+    if (v.spilled) return spills[v.where()].last;
     return v.single ? kInlineSegment : kNone;
   }
   std::uint32_t NextSegment(std::uint32_t s) const { return s == kInlineSegment ? kNone : segments[s].next; }
   Segment SegmentAt(const ValueRecord& v, std::uint32_t s) const {
-    return s == kInlineSegment ? Segment{v.where, v.length, kNone, v.immediate != 0} : segments[s];
+    return s == kInlineSegment ? Segment{v.where(), v.length, kNone, v.immediate != 0} : segments[s];
   }
   // Grows the value's last segment, which is stored, by `size` bytes; false as AddSegment.
   bool ExtendLast(ValueRecord& v, std::uint64_t size) {
@@ -238,7 +244,7 @@ struct TocModel {
     return true;
   }
   void SetImmediate(ValueRecord& v, std::uint32_t s, std::uint64_t bytes) {
-    if (s == kInlineSegment) v.where = bytes; else segments[s].offset = bytes;
+    if (s == kInlineSegment) v.setWhere(bytes); else segments[s].offset = bytes;
   }
 
   // The object recording the references inside a value, 0 for none. Values are decoded in
@@ -255,10 +261,15 @@ struct TocModel {
   const std::vector<std::pair<std::uint32_t, ObjectId>>& referenceLists() const { return m_referenceLists; }
 
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
+    auto it = m_pairIndex.find(PairKey(property, type));
+    if (it == m_pairIndex.end()) return kNone;
     for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = values[v].next)
-      if (values[v].property == property && values[v].type == type) return v;
+      if (values[v].pair == it->second) return v;
     return kNone;
   }
+
+  PropertyId PropertyOf(const ValueRecord& v) const { return m_pairs[v.pair].first; }
+  TypeId TypeOf(const ValueRecord& v) const { return m_pairs[v.pair].second; }
 
   // After reading: the objects in ascending ID order become searchable by binary search.
   bool sorted() const { return m_sorted; }
@@ -266,15 +277,15 @@ struct TocModel {
  private:
   // The value's spill record, made (with its single segment moved into the list) if need be.
   SpilledSegments& Spill(ValueRecord& v) {
-    if (v.spilled) return spills[v.where];
+    if (v.spilled) return spills[v.where()];
     SpilledSegments spill;
     if (v.single) {
       spill.first = spill.last = static_cast<std::uint32_t>(segments.size());
-      segments.push_back(Segment{v.where, v.length, kNone, v.immediate != 0});
+      segments.push_back(Segment{v.where(), v.length, kNone, v.immediate != 0});
       spill.count = 1;
       spill.size = v.length;
     }
-    v.where = spills.size();
+    v.setWhere(spills.size());
     v.length = 0;
     v.single = 0;
     v.immediate = 0;
@@ -283,6 +294,17 @@ struct TocModel {
     return spills.back();
   }
 
+  static std::uint64_t PairKey(PropertyId property, TypeId type) { return (std::uint64_t{property} << 32) | type; }
+  std::uint32_t PairFor(PropertyId property, TypeId type) {
+    if (!m_pairs.empty() && m_pairs[m_lastPair] == std::pair(property, type)) return m_lastPair;
+    auto [it, made] = m_pairIndex.emplace(PairKey(property, type), static_cast<std::uint32_t>(m_pairs.size()));
+    if (made) m_pairs.emplace_back(property, type);
+    return m_lastPair = it->second;
+  }
+
+  std::vector<std::pair<PropertyId, TypeId>> m_pairs;
+  std::unordered_map<std::uint64_t, std::uint32_t> m_pairIndex;
+  std::uint32_t m_lastPair = 0;
   bool m_sorted = true;
   std::unordered_map<ObjectId, std::uint32_t> m_byId;
   std::vector<std::pair<std::uint32_t, ObjectId>> m_referenceLists;  // value index, list object
