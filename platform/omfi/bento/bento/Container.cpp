@@ -330,21 +330,33 @@ bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t ke
 HandleRecord* Container::ObjectHandle(std::uint32_t objectIndex) {
   while (m_objectHandles.size() <= objectIndex) m_objectHandles.push_back(HandleRecord{});
   HandleRecord& slot = m_objectHandles[objectIndex];
-  if (!slot.container) slot = HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0};
+  if (!slot.container) {
+    slot.container = this;
+    slot.index = objectIndex;
+  }
   return &slot;
 }
 
 HandleRecord* Container::IdHandle(std::uint32_t id) {
   const std::uint32_t oi = m_toc.FindObject(id);
   if (oi != kNone) return ObjectHandle(oi);
-  auto& slot = m_handles[(std::uint64_t{2} << 32) | id];
-  if (!slot) slot.reset(new HandleRecord{this, false, id, kNone, 0});
+  auto& slot = m_bareIdHandles[id];
+  if (!slot) {
+    slot = std::make_unique<BareIdRecord>();
+    slot->container = this;
+    slot->bareId = id;
+  }
   return slot.get();
 }
 
 HandleRecord* Container::ValueHandle(std::uint32_t valueIndex) {
-  auto& slot = m_handles[(std::uint64_t{3} << 32) | valueIndex];
-  if (!slot) slot.reset(new HandleRecord{this, true, 0, valueIndex, 0});
+  auto& slot = m_valueHandles[valueIndex];
+  if (!slot) {
+    slot = std::make_unique<HandleRecord>();
+    slot->container = this;
+    slot->index = valueIndex;
+    slot->isValue = 1;
+  }
   return slot.get();
 }
 
