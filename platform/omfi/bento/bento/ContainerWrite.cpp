@@ -86,8 +86,11 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
   if ((property >= kFirstUserId && !GlobalName(property)) || (type >= kFirstUserId && !GlobalName(type)))
     return Fail(kErrUndefinedId, {Num(property) + "/" + Num(type)}), kNone;
   std::uint32_t v = m_toc.FindValue(oi, property, type);
-  if (v == kNone) v = m_toc.AddValue(oi, property, type);
-  else m_toc.ClearSegments(v);
+  if (v == kNone) {
+    if ((v = m_toc.AddValue(oi, property, type)) == kNone) return Fail(kErrTooLarge), kNone;
+  } else {
+    m_toc.ClearSegments(v);
+  }
   if (size <= 4 && allowImmediate) {
     std::uint8_t imm[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     if (size) std::memcpy(imm, data, size);

@@ -28,7 +28,7 @@ inline constexpr PropertyId kPropReferences = 31;
 inline constexpr TypeId kTypeReferenceData = 32;
 inline constexpr ObjectId kFirstUserId = 0x00010000;
 
-enum class ObjectKind : std::uint8_t { kApplication, kPropertyDefinition, kTypeDefinition, kReferenceList };
+enum class ObjectKind : std::uint32_t { kApplication, kPropertyDefinition, kTypeDefinition, kReferenceList };
 
 struct Segment {
   std::uint64_t offset = 0;  // file offset, or the immediate bytes themselves
@@ -80,13 +80,15 @@ inline constexpr std::uint32_t kInlineSegment = 0xFFFFFFFEu;
 inline constexpr std::uint32_t kMaxSegmentsPerValue = 0xFFFFFFF0u;
 inline constexpr std::uint64_t kMaxInlineLength = (std::uint64_t{1} << 28) - 1;
 
+// The kind shares the count's word (of the same type, so that MinGW's layout packs them too).
 struct Object {
   ObjectId id = 0;
   std::uint32_t firstValue = kNone;
   std::uint32_t lastValue = kNone;
-  std::uint32_t valueCount = 0;
-  ObjectKind kind = ObjectKind::kApplication;
+  std::uint32_t valueCount : 30 = 0;
+  ObjectKind kind : 2 = ObjectKind::kApplication;
 };
+inline constexpr std::uint32_t kMaxValuesPerObject = (std::uint32_t{1} << 30) - 1;
 
 // A table that grows by fixed chunks: it holds at most one chunk more than its entries, where a
 // doubling array holds up to twice its entries (three times while it moves them), and entries
@@ -166,7 +168,9 @@ struct TocModel {
     return index;
   }
 
+  // kNone when the object has as many values as it may.
   std::uint32_t AddValue(std::uint32_t objectIndex, PropertyId property, TypeId type) {
+    if (objects[objectIndex].valueCount >= kMaxValuesPerObject) return kNone;
     const auto index = static_cast<std::uint32_t>(values.size());
     ValueRecord v;
     v.pair = PairFor(property, type);
