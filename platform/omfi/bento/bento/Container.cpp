@@ -98,7 +98,7 @@ bool Container::MergeRepeatedValues() {
     Object& o = m_toc.objects[oi];
     if (o.valueCount < 2) continue;
     order.clear();
-    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) order.push_back(v);
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) order.push_back(v);
     auto key = [&](std::uint32_t v) { return m_toc.values[v].pair; };
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
     bool any = false;
@@ -117,9 +117,9 @@ bool Container::MergeRepeatedValues() {
       from.removed = 1;  // unlinked below
     }
     std::uint32_t prev = kNone, count = 0;
-    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) {
       if (m_toc.values[v].removed) {
-        if (prev == kNone) o.firstValue = m_toc.values[v].next; else m_toc.values[prev].next = m_toc.values[v].next;
+        if (prev == kNone) o.firstValue = m_toc.NextOf(v); else m_toc.SetNext(prev, m_toc.NextOf(v));
         continue;
       }
       prev = v;
@@ -133,7 +133,7 @@ bool Container::MergeRepeatedValues() {
 
 bool Container::ClassifyObjects() {
   for (Object& o : m_toc.objects) {
-    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) {
       const Value val = m_toc.View(v);
       if (o.id == kTocObjectId && (val.property == kPropTocNewValues || val.property == kPropTocTarget))
         return Fail(kErrUpdating);

@@ -192,16 +192,16 @@ bool Container::RemoveValue(std::uint32_t objectIndex, std::uint32_t valueIndex)
   if (v.removed) return true;
   Object& o = m_toc.objects[objectIndex];
   std::uint32_t prev = kNone;
-  for (std::uint32_t i = o.firstValue; i != kNone; prev = i, i = m_toc.values[i].next) {
+  for (std::uint32_t i = o.firstValue; i != kNone; prev = i, i = m_toc.NextOf(i)) {
     if (i != valueIndex) continue;
-    if (prev == kNone) o.firstValue = v.next; else m_toc.values[prev].next = v.next;
+    if (prev == kNone) o.firstValue = m_toc.NextOf(valueIndex); else m_toc.SetNext(prev, m_toc.NextOf(valueIndex));
     if (o.lastValue == valueIndex) o.lastValue = prev;
     --o.valueCount;
     break;
   }
   m_toc.ClearSegments(valueIndex);
   v.removed = 1;
-  v.next = kNone;
+  m_toc.SetNext(valueIndex, kNone);
   return true;
 }
 
@@ -287,7 +287,7 @@ bool Container::FinishWrite() {
   if (!ok) return Fail(kErrTooLarge);
   for (std::uint32_t oi : order) {
     const Object& o = m_toc.objects[oi];
-    for (std::uint32_t vi = o.firstValue; vi != kNone; vi = m_toc.values[vi].next) {
+    for (std::uint32_t vi = o.firstValue; vi != kNone; vi = m_toc.NextOf(vi)) {
       const ValueRecord& v = m_toc.values[vi];
       if (m_toc.FirstSegment(v) == kNone) {
         Segment empty;

@@ -49,17 +49,20 @@ struct Value {
 // A value as the table keeps it. Most values have a single segment, which the record holds
 // itself; a value with more, or with one longer than `length` holds, keeps its size and the ends
 // of its segment list in a spill record. A file names few distinct (property, type) pairs, so the
-// record keeps the pair's index, and its 64-bit `where` as two halves so that records pack at 4.
+// record keeps the pair's index; an object's values mostly follow one another in the table, so a
+// record notes only whether its next value is the following record and the table keeps the rare
+// other links aside; its 64-bit `where` is two halves so that records pack at 4.
 struct ValueRecord {
   std::uint32_t whereLow = 0;  // the single segment's offset or immediate bytes, or the spill record's index
   std::uint32_t whereHigh = 0;
-  std::uint32_t pair = 0;  // in TocModel's (property, type) pairs
-  std::uint32_t next = kNone;
-  std::uint32_t length : 28 = 0;  // of the single segment
+  std::uint32_t pair : 26 = 0;  // in TocModel's (property, type) pairs
   std::uint32_t single : 1 = 0;
   std::uint32_t spilled : 1 = 0;
   std::uint32_t immediate : 1 = 0;  // of the single segment
   std::uint32_t removed : 1 = 0;
+  std::uint32_t nextFollows : 1 = 0;  // the next value of the same object is the following record
+  std::uint32_t nextAside : 1 = 0;    // it is elsewhere, as TocModel's far links say
+  std::uint32_t length : 28 = 0;  // of the single segment
 
   std::uint64_t where() const { return (std::uint64_t{whereHigh} << 32) | whereLow; }
   void setWhere(std::uint64_t w) {
@@ -67,6 +70,7 @@ struct ValueRecord {
     whereHigh = static_cast<std::uint32_t>(w >> 32);
   }
 };
+inline constexpr std::uint32_t kMaxPairs = std::uint32_t{1} << 26;
 
 struct SpilledSegments {
   std::uint64_t size = 0;
@@ -171,12 +175,14 @@ struct TocModel {
   // kNone when the object has as many values as it may.
   std::uint32_t AddValue(std::uint32_t objectIndex, PropertyId property, TypeId type) {
     if (objects[objectIndex].valueCount >= kMaxValuesPerObject) return kNone;
+    const std::uint32_t pair = PairFor(property, type);
+    if (pair == kNone) return kNone;
     const auto index = static_cast<std::uint32_t>(values.size());
     ValueRecord v;
-    v.pair = PairFor(property, type);
+    v.pair = pair;
     values.push_back(v);
     Object& o = objects[objectIndex];
-    if (o.lastValue == kNone) o.firstValue = index; else values[o.lastValue].next = index;
+    if (o.lastValue == kNone) o.firstValue = index; else SetNext(o.lastValue, index);
     o.lastValue = index;
     ++o.valueCount;
     return index;
@@ -186,7 +192,21 @@ struct TocModel {
   std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? spills[v.where()].size : v.length; }
   Value View(std::uint32_t valueIndex) const {
     const ValueRecord& v = values[valueIndex];
-    return Value{PropertyOf(v), TypeOf(v), v.next, SegmentCount(v), SizeOf(v)};
+    return Value{PropertyOf(v), TypeOf(v), NextOf(valueIndex), SegmentCount(v), SizeOf(v)};
+  }
+
+  // The next value of the same object, kNone after its last.
+  std::uint32_t NextOf(std::uint32_t valueIndex) const {
+    const ValueRecord& v = values[valueIndex];
+    if (v.nextFollows) return valueIndex + 1;
+    return v.nextAside ? m_farNext.find(valueIndex)->second : kNone;
+  }
+  void SetNext(std::uint32_t valueIndex, std::uint32_t next) {
+    ValueRecord& v = values[valueIndex];
+    if (v.nextAside) m_farNext.erase(valueIndex);
+    v.nextFollows = next != kNone && next == valueIndex + 1;
+    v.nextAside = next != kNone && next != valueIndex + 1;
+    if (v.nextAside) m_farNext[valueIndex] = next;
   }
 
   // False when the value's size would no longer fit 64 bits, or it has as many segments as it may.
@@ -267,7 +287,7 @@ struct TocModel {
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
     auto it = m_pairIndex.find(PairKey(property, type));
     if (it == m_pairIndex.end()) return kNone;
-    for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = values[v].next)
+    for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = NextOf(v))
       if (values[v].pair == it->second) return v;
     return kNone;
   }
@@ -299,8 +319,10 @@ struct TocModel {
   }
 
   static std::uint64_t PairKey(PropertyId property, TypeId type) { return (std::uint64_t{property} << 32) | type; }
+  // kNone when the pair is new and the table has as many as a record can name.
   std::uint32_t PairFor(PropertyId property, TypeId type) {
     if (!m_pairs.empty() && m_pairs[m_lastPair] == std::pair(property, type)) return m_lastPair;
+    if (m_pairs.size() >= kMaxPairs && !m_pairIndex.count(PairKey(property, type))) return kNone;
     auto [it, made] = m_pairIndex.emplace(PairKey(property, type), static_cast<std::uint32_t>(m_pairs.size()));
     if (made) m_pairs.emplace_back(property, type);
     return m_lastPair = it->second;
@@ -309,6 +331,7 @@ struct TocModel {
   std::vector<std::pair<PropertyId, TypeId>> m_pairs;
   std::unordered_map<std::uint64_t, std::uint32_t> m_pairIndex;
   std::uint32_t m_lastPair = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> m_farNext;  // value index, its next value
   bool m_sorted = true;
   std::unordered_map<ObjectId, std::uint32_t> m_byId;
   std::vector<std::pair<std::uint32_t, ObjectId>> m_referenceLists;  // value index, list object
