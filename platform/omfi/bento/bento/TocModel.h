@@ -72,8 +72,43 @@ struct ValueRecord {
 };
 inline constexpr std::uint32_t kMaxPairs = std::uint32_t{1} << 26;
 
+// A 64-bit number kept as two halves, so that the records holding one pack at 4 bytes.
+struct Split64 {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  Split64() = default;
+  Split64(std::uint64_t v) : low(static_cast<std::uint32_t>(v)), high(static_cast<std::uint32_t>(v >> 32)) {}
+  operator std::uint64_t() const { return (std::uint64_t{high} << 32) | low; }
+  Split64& operator+=(std::uint64_t v) { return *this = std::uint64_t{*this} + v; }
+};
+
+// A segment as the table keeps it: the immediate flag takes the length's top bit.
+struct SegmentRecord {
+  Split64 offset;
+  std::uint32_t lengthLow = 0;
+  std::uint32_t lengthHigh : 31 = 0;
+  std::uint32_t immediate : 1 = 0;
+  std::uint32_t next = kNone;
+
+  std::uint64_t length() const { return (std::uint64_t{lengthHigh} << 32) | lengthLow; }
+  void setLength(std::uint64_t n) {
+    lengthLow = static_cast<std::uint32_t>(n);
+    lengthHigh = static_cast<std::uint32_t>(n >> 32) & 0x7FFFFFFFu;
+  }
+  static SegmentRecord From(const Segment& s) {
+    SegmentRecord r;
+    r.offset = s.offset;
+    r.setLength(s.length);
+    r.immediate = s.immediate;
+    r.next = s.next;
+    return r;
+  }
+  Segment View() const { return Segment{offset, length(), next, immediate != 0}; }
+};
+inline constexpr std::uint64_t kMaxSegmentLength = (std::uint64_t{1} << 63) - 1;
+
 struct SpilledSegments {
-  std::uint64_t size = 0;
+  Split64 size;
   std::uint32_t first = kNone;
   std::uint32_t last = kNone;
   std::uint32_t count = 0;
@@ -141,7 +176,7 @@ class ChunkedTable {
 struct TocModel {
   ChunkedTable<Object> objects;
   ChunkedTable<ValueRecord> values;
-  ChunkedTable<Segment> segments;
+  ChunkedTable<SegmentRecord> segments;
   ChunkedTable<SpilledSegments> spills;
 
   // Index of the object with `id`, kNone when there is none.
@@ -189,7 +224,7 @@ struct TocModel {
   }
 
   std::uint32_t SegmentCount(const ValueRecord& v) const { return v.spilled ? spills[v.where()].count : v.single; }
-  std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? spills[v.where()].size : v.length; }
+  std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? std::uint64_t{spills[v.where()].size} : v.length; }
   Value View(std::uint32_t valueIndex) const {
     const ValueRecord& v = values[valueIndex];
     return Value{PropertyOf(v), TypeOf(v), NextOf(valueIndex), SegmentCount(v), SizeOf(v)};
@@ -213,6 +248,7 @@ struct TocModel {
   bool AddSegment(std::uint32_t valueIndex, const Segment& s) {
     ValueRecord& v = values[valueIndex];
     if (SizeOf(v) > UINT64_MAX - s.length || SegmentCount(v) >= kMaxSegmentsPerValue) return false;
+    if (s.length > kMaxSegmentLength) return false;
     if (!v.spilled && !v.single && s.length <= kMaxInlineLength) {
       v.setWhere(s.offset);
       v.length = static_cast<std::uint32_t>(s.length);
@@ -224,7 +260,7 @@ struct TocModel {
     const auto index = static_cast<std::uint32_t>(segments.size());
     Segment linked = s;
     linked.next = kNone;
-    segments.push_back(linked);
+    segments.push_back(SegmentRecord::From(linked));
     if (spill.last == kNone) spill.first = index; else segments[spill.last].next = index;
     spill.last = index;
     ++spill.count;
@@ -253,7 +289,7 @@ struct TocModel {
   }
   std::uint32_t NextSegment(std::uint32_t s) const { return s == kInlineSegment ? kNone : segments[s].next; }
   Segment SegmentAt(const ValueRecord& v, std::uint32_t s) const {
-    return s == kInlineSegment ? Segment{v.where(), v.length, kNone, v.immediate != 0} : segments[s];
+    return s == kInlineSegment ? Segment{v.where(), v.length, kNone, v.immediate != 0} : segments[s].View();
   }
   // Grows the value's last segment, which is stored, by `size` bytes; false as AddSegment.
   bool ExtendLast(ValueRecord& v, std::uint64_t size) {
@@ -263,7 +299,9 @@ struct TocModel {
       return true;
     }
     SpilledSegments& spill = Spill(v);
-    segments[spill.last].length += size;
+    SegmentRecord& last = segments[spill.last];
+    if (last.length() > kMaxSegmentLength - size) return false;
+    last.setLength(last.length() + size);
     spill.size += size;
     return true;
   }
@@ -305,7 +343,7 @@ struct TocModel {
     SpilledSegments spill;
     if (v.single) {
       spill.first = spill.last = static_cast<std::uint32_t>(segments.size());
-      segments.push_back(Segment{v.where(), v.length, kNone, v.immediate != 0});
+      segments.push_back(SegmentRecord::From(Segment{v.where(), v.length, kNone, v.immediate != 0}));
       spill.count = 1;
       spill.size = v.length;
     }
