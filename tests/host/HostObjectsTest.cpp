@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "refhost/Builders.h"
+#include "refhost/CallJournal.h"
 #include "refhost/HostPaths.h"
 #include "refhost/ReferenceHost.h"
 #include "refhost/Runner.h"
@@ -25,6 +26,40 @@ struct CountCase {
   std::vector<CountEntry> held, leaked;
   std::size_t overReleased;
 };
+
+// Texts on both sides of the lengths where a length takes another byte, where a text stops
+// sharing a block and where a block is full, mixed with entries given whole.
+TEST(CallJournalTest, EntriesReadBackAsTheyWereAdded) {
+  const std::string track = "session.track[0]", clip = "session.track[0].clip[12]";
+  const char* const kSetName = "SetName";
+  const char* const kGetPath = "GetPath";
+  struct Case {
+    const std::string* path;
+    const char* operation;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {&track, kSetName, 0},       {&clip, kGetPath, 1},        {nullptr, nullptr, 0},     {&clip, kSetName, 127},
+      {&track, kGetPath, 128},     {nullptr, nullptr, 129},     {&clip, kSetName, 16383},  {&clip, kSetName, 16384},
+      {&track, kGetPath, 16385},   {nullptr, nullptr, 70000},   {&clip, kGetPath, 65000},  {&track, kSetName, 3},
+      {&clip, kSetName, 40000},    {nullptr, nullptr, 16370},   {&track, kGetPath, 16371}, {&clip, kGetPath, 5},
+  };
+  CallJournal journal;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string rest(cases[i].length, static_cast<char>('a' + i));
+    if (cases[i].path) {
+      journal.Add(*cases[i].path, cases[i].operation, rest);
+      expected.push_back(*cases[i].path + "." + cases[i].operation + rest);
+    } else {
+      journal.Add(rest);
+      expected.push_back(rest);
+    }
+  }
+  ASSERT_EQ(journal.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(journal[i], expected[i]) << "entry " << i;
+  EXPECT_EQ(journal.Entries(), expected);
+}
 
 TEST(AuditTest, OnlyOneListReferenceAfterAnExportIsExpected) {
   const std::vector<CountCase> cases = {

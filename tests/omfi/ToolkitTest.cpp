@@ -200,7 +200,7 @@ TEST(ToolkitObjects, HandlesAreStableAndClassesInherit) {
   EXPECT_FALSE(omfiMobIsSource(s.file, master, nullptr));
   for (const char* cls : {"SCLP", "SEGM", "CPNT", "OOBJ"}) EXPECT_TRUE(omfsObjectIsOfClass(s.file, clip, cls, nullptr)) << cls;
   for (const char* cls : {"FILL", "TRAN", "MOBJ"}) EXPECT_FALSE(omfsObjectIsOfClass(s.file, clip, cls, nullptr)) << cls;
-  EXPECT_EQ(omfsObjectGetContainerID(s.file, clip), static_cast<std::int32_t>(clip->id));
+  EXPECT_EQ(omfsObjectGetContainerID(s.file, clip), static_cast<std::int32_t>(clip->id()));
   // Reads: present, missing (123), stored with another type (120).
   char name[8];
   EXPECT_EQ(omfsGetStringProp(s.file, master, OMFI_MOBJ_Name, name, sizeof name), OM_ERR_NONE);

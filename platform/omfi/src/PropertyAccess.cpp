@@ -405,7 +405,7 @@ std::int32_t omfsObjectGetContainerID(ToolkitFile* file, ToolkitObject obj) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (omfsFileIsRaw(file)) return OM_ERR_FILE_NOT_OMFI;
   if (!obj) return OM_ERR_NULLOBJECT;
-  return static_cast<std::int32_t>(obj->id);
+  return static_cast<std::int32_t>(obj->id());
 }
 
 omfErr_t omfsFormatInteger(std::int64_t value, std::int32_t radix, std::int32_t size, char* buf) {

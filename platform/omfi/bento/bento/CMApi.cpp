@@ -7,7 +7,7 @@ namespace {
 std::uint32_t ValueOf(CMObject object, CMProperty property, CMType type) {
   if (!object || !property || !type || object->isValue || object->index == bento::kNone) return bento::kNone;
   if (object->container != property->container || object->container != type->container) return bento::kNone;
-  return object->container->FindValue(object->index, property->id, type->id);
+  return object->container->FindValue(object->index, property->id(), type->id());
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ CMSize CMReadValueData(CMValue value, CMPtr buffer, CMCount offset, CMSize maxSi
 
 CMGlobalName CMGetGlobalName(CMObject object) {
   if (!object || object->isValue) return nullptr;
-  return object->container->GlobalName(object->id);
+  return object->container->GlobalName(object->id());
 }
 
 void CMDropObjectUse(CMObject object) {

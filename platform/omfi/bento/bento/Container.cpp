@@ -98,8 +98,8 @@ bool Container::MergeRepeatedValues() {
     Object& o = m_toc.objects[oi];
     if (o.valueCount < 2) continue;
     order.clear();
-    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) order.push_back(v);
-    auto key = [&](std::uint32_t v) { return std::pair(m_toc.values[v].property, m_toc.values[v].type); };
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) order.push_back(v);
+    auto key = [&](std::uint32_t v) { return m_toc.values[v].pair; };
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
     bool any = false;
     for (std::size_t i = 1; i < order.size(); ++i) any = any || key(order[i]) == key(order[i - 1]);
@@ -117,9 +117,9 @@ bool Container::MergeRepeatedValues() {
       from.removed = 1;  // unlinked below
     }
     std::uint32_t prev = kNone, count = 0;
-    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) {
       if (m_toc.values[v].removed) {
-        if (prev == kNone) o.firstValue = m_toc.values[v].next; else m_toc.values[prev].next = m_toc.values[v].next;
+        if (prev == kNone) o.firstValue = m_toc.NextOf(v); else m_toc.SetNext(prev, m_toc.NextOf(v));
         continue;
       }
       prev = v;
@@ -133,8 +133,8 @@ bool Container::MergeRepeatedValues() {
 
 bool Container::ClassifyObjects() {
   for (Object& o : m_toc.objects) {
-    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.values[v].next) {
-      const ValueRecord& val = m_toc.values[v];
+    for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) {
+      const Value val = m_toc.View(v);
       if (o.id == kTocObjectId && (val.property == kPropTocNewValues || val.property == kPropTocTarget))
         return Fail(kErrUpdating);
       if (val.property == kPropPropertyName && (val.type == kTypeAscii7 || val.type == kTypeAscii8))
@@ -189,7 +189,7 @@ bool Container::CollectNames() {
   }
   for (const ValueRecord& val : m_toc.values) {
     if (val.removed) continue;
-    for (std::uint32_t id : {val.property, val.type})
+    for (std::uint32_t id : {m_toc.PropertyOf(val), m_toc.TypeOf(val)})
       if (id >= kFirstUserId && !m_nameOf.count(id)) return Fail(kErrUndefinedId, {Num(id)});
   }
   return true;
@@ -330,21 +330,33 @@ bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t ke
 HandleRecord* Container::ObjectHandle(std::uint32_t objectIndex) {
   while (m_objectHandles.size() <= objectIndex) m_objectHandles.push_back(HandleRecord{});
   HandleRecord& slot = m_objectHandles[objectIndex];
-  if (!slot.container) slot = HandleRecord{this, false, m_toc.objects[objectIndex].id, objectIndex, 0};
+  if (!slot.container) {
+    slot.container = this;
+    slot.index = objectIndex;
+  }
   return &slot;
 }
 
 HandleRecord* Container::IdHandle(std::uint32_t id) {
   const std::uint32_t oi = m_toc.FindObject(id);
   if (oi != kNone) return ObjectHandle(oi);
-  auto& slot = m_handles[(std::uint64_t{2} << 32) | id];
-  if (!slot) slot.reset(new HandleRecord{this, false, id, kNone, 0});
+  auto& slot = m_bareIdHandles[id];
+  if (!slot) {
+    slot = std::make_unique<BareIdRecord>();
+    slot->container = this;
+    slot->bareId = id;
+  }
   return slot.get();
 }
 
 HandleRecord* Container::ValueHandle(std::uint32_t valueIndex) {
-  auto& slot = m_handles[(std::uint64_t{3} << 32) | valueIndex];
-  if (!slot) slot.reset(new HandleRecord{this, true, 0, valueIndex, 0});
+  auto& slot = m_valueHandles[valueIndex];
+  if (!slot) {
+    slot = std::make_unique<HandleRecord>();
+    slot->container = this;
+    slot->index = valueIndex;
+    slot->isValue = 1;
+  }
   return slot.get();
 }
 

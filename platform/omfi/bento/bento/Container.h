@@ -42,13 +42,21 @@ struct UnclearedAllocator : std::allocator<T> {
 };
 
 // What a CMObject or CMValue handle points at: one record per stored object or value, made on
-// first use and kept until the container goes, so a handle's value never changes.
+// first use and kept until the container goes, so a handle's value never changes. There is one
+// per object, so an object's record takes its ID from the object rather than holding it.
 struct HandleRecord {
   Container* container = nullptr;
-  bool isValue = false;
-  std::uint32_t id = 0;     // object, property or type ID (objects)
-  std::uint32_t index = kNone;  // object index (objects) or value index (values)
-  std::uint32_t uses = 0;
+  std::uint32_t index = kNone;  // object index (objects) or value index (values); kNone for a bare ID
+  std::uint32_t isValue : 1 = 0;
+  std::uint32_t uses : 31 = 0;
+
+  // The object, property or type ID (0 for a value).
+  inline std::uint32_t id() const;
+};
+
+// A property or type ID that names no object in the table.
+struct BareIdRecord : HandleRecord {
+  std::uint32_t bareId = 0;
 };
 
 // A position inside a value kept between reads, so that reading a long value in order does not
@@ -189,7 +197,8 @@ class Container {
   };
   std::unordered_map<std::uint32_t, SegmentIndex> m_segmentIndex;
   ChunkedTable<HandleRecord> m_objectHandles;  // by object index; made when `container` is set
-  std::unordered_map<std::uint64_t, std::unique_ptr<HandleRecord>> m_handles;  // values and bare IDs
+  std::unordered_map<std::uint32_t, std::unique_ptr<HandleRecord>> m_valueHandles;  // by value index
+  std::unordered_map<std::uint32_t, std::unique_ptr<BareIdRecord>> m_bareIdHandles;  // by ID
 
   // Writing.
   bool m_writable = false;
@@ -200,5 +209,11 @@ class Container {
   // Appended bytes not yet in the file, ending at m_end; grown without clearing, for in-place appends.
   std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> m_pending;
 };
+
+inline std::uint32_t HandleRecord::id() const {
+  if (isValue) return 0;
+  if (index == kNone) return static_cast<const BareIdRecord*>(this)->bareId;
+  return container->ObjectAt(index).id;
+}
 
 }  // namespace bento

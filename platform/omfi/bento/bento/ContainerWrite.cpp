@@ -86,8 +86,11 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
   if ((property >= kFirstUserId && !GlobalName(property)) || (type >= kFirstUserId && !GlobalName(type)))
     return Fail(kErrUndefinedId, {Num(property) + "/" + Num(type)}), kNone;
   std::uint32_t v = m_toc.FindValue(oi, property, type);
-  if (v == kNone) v = m_toc.AddValue(oi, property, type);
-  else m_toc.ClearSegments(v);
+  if (v == kNone) {
+    if ((v = m_toc.AddValue(oi, property, type)) == kNone) return Fail(kErrTooLarge), kNone;
+  } else {
+    m_toc.ClearSegments(v);
+  }
   if (size <= 4 && allowImmediate) {
     std::uint8_t imm[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     if (size) std::memcpy(imm, data, size);
@@ -189,16 +192,16 @@ bool Container::RemoveValue(std::uint32_t objectIndex, std::uint32_t valueIndex)
   if (v.removed) return true;
   Object& o = m_toc.objects[objectIndex];
   std::uint32_t prev = kNone;
-  for (std::uint32_t i = o.firstValue; i != kNone; prev = i, i = m_toc.values[i].next) {
+  for (std::uint32_t i = o.firstValue; i != kNone; prev = i, i = m_toc.NextOf(i)) {
     if (i != valueIndex) continue;
-    if (prev == kNone) o.firstValue = v.next; else m_toc.values[prev].next = v.next;
+    if (prev == kNone) o.firstValue = m_toc.NextOf(valueIndex); else m_toc.SetNext(prev, m_toc.NextOf(valueIndex));
     if (o.lastValue == valueIndex) o.lastValue = prev;
     --o.valueCount;
     break;
   }
   m_toc.ClearSegments(valueIndex);
   v.removed = 1;
-  v.next = kNone;
+  m_toc.SetNext(valueIndex, kNone);
   return true;
 }
 
@@ -284,15 +287,15 @@ bool Container::FinishWrite() {
   if (!ok) return Fail(kErrTooLarge);
   for (std::uint32_t oi : order) {
     const Object& o = m_toc.objects[oi];
-    for (std::uint32_t vi = o.firstValue; vi != kNone; vi = m_toc.values[vi].next) {
+    for (std::uint32_t vi = o.firstValue; vi != kNone; vi = m_toc.NextOf(vi)) {
       const ValueRecord& v = m_toc.values[vi];
       if (m_toc.FirstSegment(v) == kNone) {
         Segment empty;
         empty.immediate = true;
-        ok = AppendRecords(o.id, v.property, v.type, empty, true, &out);
+        ok = AppendRecords(o.id, m_toc.PropertyOf(v), m_toc.TypeOf(v), empty, true, &out);
       }
       for (std::uint32_t s = m_toc.FirstSegment(v); ok && s != kNone; s = m_toc.NextSegment(s))
-        ok = AppendRecords(o.id, v.property, v.type, m_toc.SegmentAt(v, s), m_toc.NextSegment(s) == kNone, &out);
+        ok = AppendRecords(o.id, m_toc.PropertyOf(v), m_toc.TypeOf(v), m_toc.SegmentAt(v, s), m_toc.NextSegment(s) == kNone, &out);
       if (!ok) return Fail(kErrTooLarge);
       if (!drain(false)) return false;
     }

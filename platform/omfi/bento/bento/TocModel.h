@@ -28,7 +28,7 @@ inline constexpr PropertyId kPropReferences = 31;
 inline constexpr TypeId kTypeReferenceData = 32;
 inline constexpr ObjectId kFirstUserId = 0x00010000;
 
-enum class ObjectKind : std::uint8_t { kApplication, kPropertyDefinition, kTypeDefinition, kReferenceList };
+enum class ObjectKind : std::uint32_t { kApplication, kPropertyDefinition, kTypeDefinition, kReferenceList };
 
 struct Segment {
   std::uint64_t offset = 0;  // file offset, or the immediate bytes themselves
@@ -48,21 +48,67 @@ struct Value {
 
 // A value as the table keeps it. Most values have a single segment, which the record holds
 // itself; a value with more, or with one longer than `length` holds, keeps its size and the ends
-// of its segment list in a spill record.
+// of its segment list in a spill record. A file names few distinct (property, type) pairs, so the
+// record keeps the pair's index; an object's values mostly follow one another in the table, so a
+// record notes only whether its next value is the following record and the table keeps the rare
+// other links aside; its 64-bit `where` is two halves so that records pack at 4.
 struct ValueRecord {
-  std::uint64_t where = 0;  // the single segment's offset or immediate bytes, or the spill record's index
-  PropertyId property = 0;
-  TypeId type = 0;
-  std::uint32_t next = kNone;
-  std::uint32_t length : 28 = 0;  // of the single segment
+  std::uint32_t whereLow = 0;  // the single segment's offset or immediate bytes, or the spill record's index
+  std::uint32_t whereHigh = 0;
+  std::uint32_t pair : 26 = 0;  // in TocModel's (property, type) pairs
   std::uint32_t single : 1 = 0;
   std::uint32_t spilled : 1 = 0;
   std::uint32_t immediate : 1 = 0;  // of the single segment
   std::uint32_t removed : 1 = 0;
+  std::uint32_t nextFollows : 1 = 0;  // the next value of the same object is the following record
+  std::uint32_t nextAside : 1 = 0;    // it is elsewhere, as TocModel's far links say
+  std::uint32_t length : 28 = 0;  // of the single segment
+
+  std::uint64_t where() const { return (std::uint64_t{whereHigh} << 32) | whereLow; }
+  void setWhere(std::uint64_t w) {
+    whereLow = static_cast<std::uint32_t>(w);
+    whereHigh = static_cast<std::uint32_t>(w >> 32);
+  }
+};
+inline constexpr std::uint32_t kMaxPairs = std::uint32_t{1} << 26;
+
+// A 64-bit number kept as two halves, so that the records holding one pack at 4 bytes.
+struct Split64 {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  Split64() = default;
+  Split64(std::uint64_t v) : low(static_cast<std::uint32_t>(v)), high(static_cast<std::uint32_t>(v >> 32)) {}
+  operator std::uint64_t() const { return (std::uint64_t{high} << 32) | low; }
+  Split64& operator+=(std::uint64_t v) { return *this = std::uint64_t{*this} + v; }
 };
 
+// A segment as the table keeps it: the immediate flag takes the length's top bit.
+struct SegmentRecord {
+  Split64 offset;
+  std::uint32_t lengthLow = 0;
+  std::uint32_t lengthHigh : 31 = 0;
+  std::uint32_t immediate : 1 = 0;
+  std::uint32_t next = kNone;
+
+  std::uint64_t length() const { return (std::uint64_t{lengthHigh} << 32) | lengthLow; }
+  void setLength(std::uint64_t n) {
+    lengthLow = static_cast<std::uint32_t>(n);
+    lengthHigh = static_cast<std::uint32_t>(n >> 32) & 0x7FFFFFFFu;
+  }
+  static SegmentRecord From(const Segment& s) {
+    SegmentRecord r;
+    r.offset = s.offset;
+    r.setLength(s.length);
+    r.immediate = s.immediate;
+    r.next = s.next;
+    return r;
+  }
+  Segment View() const { return Segment{offset, length(), next, immediate != 0}; }
+};
+inline constexpr std::uint64_t kMaxSegmentLength = (std::uint64_t{1} << 63) - 1;
+
 struct SpilledSegments {
-  std::uint64_t size = 0;
+  Split64 size;
   std::uint32_t first = kNone;
   std::uint32_t last = kNone;
   std::uint32_t count = 0;
@@ -73,13 +119,15 @@ inline constexpr std::uint32_t kInlineSegment = 0xFFFFFFFEu;
 inline constexpr std::uint32_t kMaxSegmentsPerValue = 0xFFFFFFF0u;
 inline constexpr std::uint64_t kMaxInlineLength = (std::uint64_t{1} << 28) - 1;
 
+// The kind shares the count's word (of the same type, so that MinGW's layout packs them too).
 struct Object {
   ObjectId id = 0;
   std::uint32_t firstValue = kNone;
   std::uint32_t lastValue = kNone;
-  std::uint32_t valueCount = 0;
-  ObjectKind kind = ObjectKind::kApplication;
+  std::uint32_t valueCount : 30 = 0;
+  ObjectKind kind : 2 = ObjectKind::kApplication;
 };
+inline constexpr std::uint32_t kMaxValuesPerObject = (std::uint32_t{1} << 30) - 1;
 
 // A table that grows by fixed chunks: it holds at most one chunk more than its entries, where a
 // doubling array holds up to twice its entries (three times while it moves them), and entries
@@ -128,7 +176,7 @@ class ChunkedTable {
 struct TocModel {
   ChunkedTable<Object> objects;
   ChunkedTable<ValueRecord> values;
-  ChunkedTable<Segment> segments;
+  ChunkedTable<SegmentRecord> segments;
   ChunkedTable<SpilledSegments> spills;
 
   // Index of the object with `id`, kNone when there is none.
@@ -159,32 +207,50 @@ struct TocModel {
     return index;
   }
 
+  // kNone when the object has as many values as it may.
   std::uint32_t AddValue(std::uint32_t objectIndex, PropertyId property, TypeId type) {
+    if (objects[objectIndex].valueCount >= kMaxValuesPerObject) return kNone;
+    const std::uint32_t pair = PairFor(property, type);
+    if (pair == kNone) return kNone;
     const auto index = static_cast<std::uint32_t>(values.size());
     ValueRecord v;
-    v.property = property;
-    v.type = type;
+    v.pair = pair;
     values.push_back(v);
     Object& o = objects[objectIndex];
-    if (o.lastValue == kNone) o.firstValue = index; else values[o.lastValue].next = index;
+    if (o.lastValue == kNone) o.firstValue = index; else SetNext(o.lastValue, index);
     o.lastValue = index;
     ++o.valueCount;
     return index;
   }
 
-  std::uint32_t SegmentCount(const ValueRecord& v) const { return v.spilled ? spills[v.where].count : v.single; }
-  std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? spills[v.where].size : v.length; }
+  std::uint32_t SegmentCount(const ValueRecord& v) const { return v.spilled ? spills[v.where()].count : v.single; }
+  std::uint64_t SizeOf(const ValueRecord& v) const { return v.spilled ? std::uint64_t{spills[v.where()].size} : v.length; }
   Value View(std::uint32_t valueIndex) const {
     const ValueRecord& v = values[valueIndex];
-    return Value{v.property, v.type, v.next, SegmentCount(v), SizeOf(v)};
+    return Value{PropertyOf(v), TypeOf(v), NextOf(valueIndex), SegmentCount(v), SizeOf(v)};
+  }
+
+  // The next value of the same object, kNone after its last.
+  std::uint32_t NextOf(std::uint32_t valueIndex) const {
+    const ValueRecord& v = values[valueIndex];
+    if (v.nextFollows) return valueIndex + 1;
+    return v.nextAside ? m_farNext.find(valueIndex)->second : kNone;
+  }
+  void SetNext(std::uint32_t valueIndex, std::uint32_t next) {
+    ValueRecord& v = values[valueIndex];
+    if (v.nextAside) m_farNext.erase(valueIndex);
+    v.nextFollows = next != kNone && next == valueIndex + 1;
+    v.nextAside = next != kNone && next != valueIndex + 1;
+    if (v.nextAside) m_farNext[valueIndex] = next;
   }
 
   // False when the value's size would no longer fit 64 bits, or it has as many segments as it may.
   bool AddSegment(std::uint32_t valueIndex, const Segment& s) {
     ValueRecord& v = values[valueIndex];
     if (SizeOf(v) > UINT64_MAX - s.length || SegmentCount(v) >= kMaxSegmentsPerValue) return false;
+    if (s.length > kMaxSegmentLength) return false;
     if (!v.spilled && !v.single && s.length <= kMaxInlineLength) {
-      v.where = s.offset;
+      v.setWhere(s.offset);
       v.length = static_cast<std::uint32_t>(s.length);
       v.immediate = s.immediate;
       v.single = 1;
@@ -194,7 +260,7 @@ struct TocModel {
     const auto index = static_cast<std::uint32_t>(segments.size());
     Segment linked = s;
     linked.next = kNone;
-    segments.push_back(linked);
+    segments.push_back(SegmentRecord::From(linked));
     if (spill.last == kNone) spill.first = index; else segments[spill.last].next = index;
     spill.last = index;
     ++spill.count;
@@ -205,8 +271,8 @@ struct TocModel {
   // Drops a value's segments (their bytes stay where they are in the file).
   void ClearSegments(std::uint32_t valueIndex) {
     ValueRecord& v = values[valueIndex];
-    if (v.spilled) spills[v.where] = SpilledSegments{};  // kept for the value's next segments
-    else v.where = 0;
+    if (v.spilled) spills[v.where()] = SpilledSegments{};  // kept for the value's next segments
+    else v.setWhere(0);
     v.length = 0;
     v.single = 0;
     v.immediate = 0;
@@ -214,16 +280,16 @@ struct TocModel {
 
   // The segments of a value in order: FirstSegment, then NextSegment until kNone.
   std::uint32_t FirstSegment(const ValueRecord& v) const {
-    if (v.spilled) return spills[v.where].first;
+    if (v.spilled) return spills[v.where()].first;
     return v.single ? kInlineSegment : kNone;
   }
   std::uint32_t LastSegment(const ValueRecord& v) const {
-    if (v.spilled) return spills[v.where].last;
+    if (v.spilled) return spills[v.where()].last;
     return v.single ? kInlineSegment : kNone;
   }
   std::uint32_t NextSegment(std::uint32_t s) const { return s == kInlineSegment ? kNone : segments[s].next; }
   Segment SegmentAt(const ValueRecord& v, std::uint32_t s) const {
-    return s == kInlineSegment ? Segment{v.where, v.length, kNone, v.immediate != 0} : segments[s];
+    return s == kInlineSegment ? Segment{v.where(), v.length, kNone, v.immediate != 0} : segments[s].View();
   }
   // Grows the value's last segment, which is stored, by `size` bytes; false as AddSegment.
   bool ExtendLast(ValueRecord& v, std::uint64_t size) {
@@ -233,12 +299,14 @@ struct TocModel {
       return true;
     }
     SpilledSegments& spill = Spill(v);
-    segments[spill.last].length += size;
+    SegmentRecord& last = segments[spill.last];
+    if (last.length() > kMaxSegmentLength - size) return false;
+    last.setLength(last.length() + size);
     spill.size += size;
     return true;
   }
   void SetImmediate(ValueRecord& v, std::uint32_t s, std::uint64_t bytes) {
-    if (s == kInlineSegment) v.where = bytes; else segments[s].offset = bytes;
+    if (s == kInlineSegment) v.setWhere(bytes); else segments[s].offset = bytes;
   }
 
   // The object recording the references inside a value, 0 for none. Values are decoded in
@@ -255,10 +323,15 @@ struct TocModel {
   const std::vector<std::pair<std::uint32_t, ObjectId>>& referenceLists() const { return m_referenceLists; }
 
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
-    for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = values[v].next)
-      if (values[v].property == property && values[v].type == type) return v;
+    auto it = m_pairIndex.find(PairKey(property, type));
+    if (it == m_pairIndex.end()) return kNone;
+    for (std::uint32_t v = objects[objectIndex].firstValue; v != kNone; v = NextOf(v))
+      if (values[v].pair == it->second) return v;
     return kNone;
   }
+
+  PropertyId PropertyOf(const ValueRecord& v) const { return m_pairs[v.pair].first; }
+  TypeId TypeOf(const ValueRecord& v) const { return m_pairs[v.pair].second; }
 
   // After reading: the objects in ascending ID order become searchable by binary search.
   bool sorted() const { return m_sorted; }
@@ -266,15 +339,15 @@ struct TocModel {
  private:
   // The value's spill record, made (with its single segment moved into the list) if need be.
   SpilledSegments& Spill(ValueRecord& v) {
-    if (v.spilled) return spills[v.where];
+    if (v.spilled) return spills[v.where()];
     SpilledSegments spill;
     if (v.single) {
       spill.first = spill.last = static_cast<std::uint32_t>(segments.size());
-      segments.push_back(Segment{v.where, v.length, kNone, v.immediate != 0});
+      segments.push_back(SegmentRecord::From(Segment{v.where(), v.length, kNone, v.immediate != 0}));
       spill.count = 1;
       spill.size = v.length;
     }
-    v.where = spills.size();
+    v.setWhere(spills.size());
     v.length = 0;
     v.single = 0;
     v.immediate = 0;
@@ -283,6 +356,20 @@ struct TocModel {
     return spills.back();
   }
 
+  static std::uint64_t PairKey(PropertyId property, TypeId type) { return (std::uint64_t{property} << 32) | type; }
+  // kNone when the pair is new and the table has as many as a record can name.
+  std::uint32_t PairFor(PropertyId property, TypeId type) {
+    if (!m_pairs.empty() && m_pairs[m_lastPair] == std::pair(property, type)) return m_lastPair;
+    if (m_pairs.size() >= kMaxPairs && !m_pairIndex.count(PairKey(property, type))) return kNone;
+    auto [it, made] = m_pairIndex.emplace(PairKey(property, type), static_cast<std::uint32_t>(m_pairs.size()));
+    if (made) m_pairs.emplace_back(property, type);
+    return m_lastPair = it->second;
+  }
+
+  std::vector<std::pair<PropertyId, TypeId>> m_pairs;
+  std::unordered_map<std::uint64_t, std::uint32_t> m_pairIndex;
+  std::uint32_t m_lastPair = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> m_farNext;  // value index, its next value
   bool m_sorted = true;
   std::unordered_map<ObjectId, std::uint32_t> m_byId;
   std::vector<std::pair<std::uint32_t, ObjectId>> m_referenceLists;  // value index, list object

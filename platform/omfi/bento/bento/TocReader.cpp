@@ -38,6 +38,7 @@ class Decoder {
     m_property = property;
     m_type = type;
     m_value = m_model->AddValue(m_object, property, type);
+    if (m_value == kNone) return Fail(kErrTooLarge, {});
     return true;
   }
 

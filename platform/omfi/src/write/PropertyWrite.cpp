@@ -125,7 +125,7 @@ omfErr_t CheckTarget(ToolkitFile* file, ToolkitObject target) {
   return OM_ERR_NONE;
 }
 
-void KeyOf(ToolkitObject target, std::uint8_t key[4]) { bento::Store32LE(key, target->id); }
+void KeyOf(ToolkitObject target, std::uint8_t key[4]) { bento::Store32LE(key, target->id()); }
 
 omfErr_t Stored(std::uint32_t value) {
   return value == bento::kNone ? OM_ERR_BENTO_PROBLEM : OM_ERR_NONE;
@@ -217,7 +217,7 @@ omfErr_t PutValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std::
     data = padded.data();
     size = padded.size();
   }
-  return Stored(c.SetValue(obj->id, bp, bt, data, size, !IsTextType(typeCode)));
+  return Stored(c.SetValue(obj->id(), bp, bt, data, size, !IsTextType(typeCode)));
 }
 
 omfErr_t PutReference(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, ToolkitObject target) {
@@ -241,7 +241,7 @@ omfErr_t AppendReference(ToolkitFile* file, ToolkitObject obj, std::int32_t prop
   std::uint32_t v = c.FindValue(obj->index, bp, bt);
   if (v == bento::kNone) {
     std::uint8_t count[2] = {0, 0};
-    if ((v = c.SetValue(obj->id, bp, bt, count, 2)) == bento::kNone) return OM_ERR_BENTO_PROBLEM;
+    if ((v = c.SetValue(obj->id(), bp, bt, count, 2)) == bento::kNone) return OM_ERR_BENTO_PROBLEM;
   }
   // The elements go to the end of the data as they come; only the count is rewritten in place.
   std::uint8_t key[4];
