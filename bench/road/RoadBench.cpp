@@ -193,10 +193,9 @@ struct Outcome {
   double peakMegabytes = 0;
 };
 
-Outcome Export(const std::string& plugin, refhost::ExportDocument doc, bool prepare) {
-  // Large sources are made by a process of their own, so that their making is not in the peak.
-  if (prepare) refhost::PrepareSourceFiles(doc.session);
-  for (auto& s : doc.session.sourceFiles) s->make.reset();
+// One timed conversion through the loaded library, with the memory it began from and its peak.
+template <typename Run>
+Outcome Measure(const std::string& plugin, Run run) {
   refhost::PluginLibrary library;
   if (!library.Open(plugin)) return {};
   Outcome o;
@@ -204,31 +203,26 @@ Outcome Export(const std::string& plugin, refhost::ExportDocument doc, bool prep
   ::sync();
   const auto start = Clock::now();
   const double cpuStart = CpuSeconds();
-  refhost::RunOutcome run = refhost::RunExportDocument(doc, library.Entry());
+  const refhost::RunOutcome outcome = run(library.Entry());
   o.seconds = Seconds(start);
   o.cpuSeconds = CpuSeconds() - cpuStart;
   o.peakMegabytes = PeakMegabytes();
-  o.ok = run.Succeeded();
+  o.ok = outcome.Succeeded();
   return o;
+}
+
+Outcome Export(const std::string& plugin, refhost::ExportDocument doc, bool prepare) {
+  // Large sources are made by a process of their own, so that their making is not in the peak.
+  if (prepare) refhost::PrepareSourceFiles(doc.session);
+  for (auto& s : doc.session.sourceFiles) s->make.reset();
+  return Measure(plugin, [&](auto entry) { return refhost::RunExportDocument(doc, entry); });
 }
 
 Outcome Import(const std::string& plugin, const std::string& file, const std::string& assets) {
   refhost::ImportDocument doc;
   doc.path = file;
   doc.session.assetFolder = assets;
-  refhost::PluginLibrary library;
-  if (!library.Open(plugin)) return {};
-  Outcome o;
-  o.baseMegabytes = CurrentMegabytes();
-  ::sync();
-  const auto start = Clock::now();
-  const double cpuStart = CpuSeconds();
-  refhost::RunOutcome run = refhost::RunImportDocument(doc, library.Entry());
-  o.seconds = Seconds(start);
-  o.cpuSeconds = CpuSeconds() - cpuStart;
-  o.peakMegabytes = PeakMegabytes();
-  o.ok = run.Succeeded();
-  return o;
+  return Measure(plugin, [&](auto entry) { return refhost::RunImportDocument(doc, entry); });
 }
 
 // Child side: one run, its outcome on stdout as "ok seconds base peak copy-seconds bytes cpu
