@@ -65,10 +65,10 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed,
     const std::uint64_t data = fmt + 8 + Le32(head + fmt + 4);
     if (!chunkFits(data, 8) || std::memcmp(head + data, "data", 4) != 0) return;
     if (blockAlign == 0) return;  // no sample count can be formed; accepted untested
-    const auto fileSamples = static_cast<std::int32_t>(Le32(head + data + 4) / blockAlign);
+    layout->frames = Le32(head + data + 4) / blockAlign;
+    const auto fileSamples = static_cast<std::int32_t>(layout->frames);
     // Interleaved channels only when the frame is whole samples of each.
     if (channels > 1 && blockAlign == channels * ((bits + 7) / 8)) layout->channels = channels;
-    layout->frames = Le32(head + data + 4) / blockAlign;
     if (needed < fileSamples) {
       RefuseSamples(ctx, path, needed, fileSamples);
       ok = false;

@@ -5,6 +5,7 @@
 
 #include "Kelvane/omfformat/OMFFormat.h"
 #include "common/Log.h"
+#include "os/os_sample_swap.h"
 
 ToolkitSearchCriteria NoCriteria() {
   ToolkitSearchCriteria c{};
@@ -93,7 +94,8 @@ void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t
   if (!buffer || bitsPerSample <= 8 || bitsPerSample > 32) return;
   // Depths that are no whole number of bytes (12, 20 bits) fill the bytes of the next whole one.
   const std::uint32_t width = (static_cast<std::uint32_t>(bitsPerSample) + 7u) / 8u;
-  for (std::uint32_t i = 0; i + width <= byteCount; i += width) std::reverse(buffer + i, buffer + i + width);
+  // A cut sample at the end stays as it is.
+  os::CopySwappedSamples(buffer, buffer, byteCount - byteCount % width, width);
 }
 
 std::int32_t EditRateToTimecodeFps(Rational rate) {

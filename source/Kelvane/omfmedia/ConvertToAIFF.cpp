@@ -10,7 +10,6 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
-#include "os/os_sample_swap.h"
 #include "os/os_services.h"
 
 namespace {
@@ -112,17 +111,6 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
   c.m_nSubChannels = count;
   c.COMFMediaChannel::OpenMedia();
   if (c.Media()) DescribeFromStream(c, work);
-}
-
-// The stream gives samples little-endian; AIFC keeps them big-endian. The common depths turn a
-// word at a time.
-void ToBigEndian(std::uint8_t* data, std::uint32_t bytes, std::int16_t bitsPerSample) {
-  if (bitsPerSample > 8 && bitsPerSample <= 16)
-    os::SwapSamples16(data, bytes / 2);
-  else if (bitsPerSample > 16 && bitsPerSample <= 24)
-    os::SwapSamples24(data, bytes / 3);
-  else
-    SwapSampleBytes(data, bytes, bitsPerSample);
 }
 
 // The user learns which media is incomplete and by how much; the clips still play what is there.
@@ -284,7 +272,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
       const std::uint32_t ask = std::min(fullRead, total - done);
       const std::uint32_t got = ReadSamples(ask, buffer.data());
       if (got == 0) break;
-      ToBigEndian(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
+      SwapSampleBytes(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
       // WAVE keeps 8-bit samples unsigned, AIFF signed.
       if (unsignedBytes)
         for (std::uint32_t i = 0; i < got * frameBytes; ++i) buffer[i] ^= 0x80u;
