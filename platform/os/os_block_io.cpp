@@ -5,6 +5,17 @@
 
 namespace os {
 
+void SpaceAhead::Cover(FileHandle h, std::uint64_t end) {
+  if (end <= m_end || m_unavailable) return;
+  constexpr std::uint64_t kLeast = 8u << 20, kMost = 256u << 20;
+  const std::uint64_t ahead = std::clamp<std::uint64_t>(end, kLeast, kMost);
+  if (!ReserveSpace(h, end + ahead)) {
+    m_unavailable = true;
+    return;
+  }
+  m_end = end + ahead;
+}
+
 BlockReader::BlockReader(FileHandle h, std::uint64_t offset, std::uint64_t length, std::uint32_t blockBytes)
     : m_handle(h), m_offset(offset), m_remaining(length), m_block(std::max<std::uint32_t>(blockBytes, 1)) {}
 

@@ -13,6 +13,21 @@ namespace os {
 
 inline constexpr std::uint32_t kIoBlockBytes = 1u << 20;
 
+// Room set aside ahead of a file that is written from start to end, so that the file system
+// allocates it in large extents instead of a block at a time as the writes arrive (much of a
+// buffered write's cost). The room grows with the file, from 8 MB to 256 MB at a time. The owner
+// gives back what lies past the last byte by setting the file's size when it is done.
+class SpaceAhead {
+ public:
+  // Before a write that ends at `end`.
+  void Cover(FileHandle h, std::uint64_t end);
+  bool reserved() const { return m_end != 0; }
+
+ private:
+  std::uint64_t m_end = 0;
+  bool m_unavailable = false;
+};
+
 // Reads `length` bytes of a file from `offset` on, in order.
 class BlockReader {
  public:

@@ -384,6 +384,20 @@ bool SetSize(FileHandle h, std::uint64_t size) {
   return true;
 }
 
+bool ReserveSpace(FileHandle h, std::uint64_t end) {
+#if defined(__linux__)
+  if (!IsUsable(h) || end > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  const int keep = errno;
+  const bool ok = ::fallocate(Fd(h), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(end)) == 0;
+  errno = keep;
+  return ok;
+#else
+  (void)h;
+  (void)end;
+  return false;
+#endif
+}
+
 bool Close(FileHandle h) {
   if (!IsUsable(h)) {
     t_lastError = kErrInvalidHandle;

@@ -87,6 +87,11 @@ bool WriteAt(FileHandle h, std::uint64_t offset, const void* data, std::uint32_t
 bool Seek(FileHandle h, std::int64_t offset, int whence, std::uint64_t* newPosition);  // 0 set, 1 cur, 2 end
 bool GetSize(FileHandle h, std::uint64_t* size);
 bool SetSize(FileHandle h, std::uint64_t size);
+// Asks the file system to set aside room for the file up to `end` bytes without changing its size
+// or contents, so that appended writes find their blocks allocated. Only a hint: false (no such
+// service, no room) changes nothing and leaves the last error alone. The room past the last byte
+// written stays set aside until the file's size is set (SetSize to its own size gives it back).
+bool ReserveSpace(FileHandle h, std::uint64_t end);
 bool Close(FileHandle h);
 
 // Log-file primitives with the run-time library's semantics: open write-only creating (not

@@ -371,6 +371,21 @@ bool SetSize(FileHandle h, std::uint64_t size) {
   return ok;
 }
 
+bool ReserveSpace(FileHandle h, std::uint64_t end) {
+  // An allocation size below the end of file would cut the file, so only growth is asked for.
+  std::uint64_t size = 0;
+  const DWORD keep = ::GetLastError();
+  if (!GetSize(h, &size) || end <= size || end > static_cast<std::uint64_t>(INT64_MAX)) {
+    ::SetLastError(keep);
+    return false;
+  }
+  FILE_ALLOCATION_INFO info{};
+  info.AllocationSize.QuadPart = static_cast<LONGLONG>(end);
+  const bool ok = ::SetFileInformationByHandle(FromHandle(h), FileAllocationInfo, &info, sizeof info) != 0;
+  ::SetLastError(keep);
+  return ok;
+}
+
 bool Close(FileHandle h) {
   if (!IsUsable(h)) {
     ::SetLastError(ERROR_INVALID_HANDLE);

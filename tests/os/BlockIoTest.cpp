@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "os/os_block_io.h"
 #include "os/os_sample_swap.h"
 #include "support/TempDir.h"
@@ -121,6 +125,43 @@ TEST(BlockIo, WordWideTurnsAgreeWithByteByByteAtEveryLength) {
       EXPECT_EQ(inPlace, want);
     }
   }
+}
+
+#ifndef _WIN32
+std::uint64_t AllocatedBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
+}
+#endif
+
+// Room set aside ahead of the writes changes neither the file's size nor its bytes, and setting
+// the file's size at the end gives the room past it back.
+TEST(BlockIo, SpaceAheadLeavesTheFileAsWrittenAndIsGivenBack) {
+  TempDir dir;
+  const std::string path = dir.File("out.bin");
+  const std::string bytes = Pattern(3u << 20);
+  os::FileHandle h = os::CreateReplace(path);
+  ASSERT_NE(h, os::kInvalidHandle);
+  os::SpaceAhead ahead;
+  for (std::size_t at = 0; at < bytes.size(); at += 100000) {
+    const std::size_t n = std::min<std::size_t>(100000, bytes.size() - at);
+    ahead.Cover(h, at + n);
+    ASSERT_TRUE(os::WriteAt(h, at, bytes.data() + at, static_cast<std::uint32_t>(n)));
+  }
+  std::uint64_t size = 0;
+  ASSERT_TRUE(os::GetSize(h, &size));
+  EXPECT_EQ(size, bytes.size());
+#ifndef _WIN32
+  if (ahead.reserved()) {
+    EXPECT_GT(AllocatedBytes(path), bytes.size() + (1u << 20));
+  }
+#endif
+  ASSERT_TRUE(os::SetSize(h, size));
+  ASSERT_TRUE(os::Close(h));
+#ifndef _WIN32
+  EXPECT_LT(AllocatedBytes(path), bytes.size() + (1u << 20));
+#endif
+  EXPECT_EQ(ReadWholeFile(path), bytes);
 }
 
 }  // namespace
