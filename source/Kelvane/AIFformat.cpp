@@ -201,6 +201,7 @@ CAIFFormat::CAIFFormat(const char* path) {
 CAIFFormat::~CAIFFormat() {
   // Samples written stay written, as they did when every write went straight to the file.
   FlushSamples();
+  ReturnSpareRoom();
   delete m_pAIFFile;
 }
 
@@ -382,26 +383,53 @@ std::uint32_t CAIFFormat::ReadHeader() {
   return kAifOk;
 }
 
-std::uint32_t CAIFFormat::WriteSamples(std::uint32_t count, const void* pIObuff, std::uint32_t index) {
-  if (!pIObuff) return kAifFailure;
-  if (count == 0) return kAifOk;
-  if (!m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile || BytesPerSample() == 0) return kAifFailure;
-  const std::uint64_t bytes = std::uint64_t{count} * BytesPerSample();
-  const std::uint64_t position = nDataOffset + std::uint64_t{index} * BytesPerSample();
+os::BlockWriter* CAIFFormat::PendingAt(std::uint64_t position, std::uint64_t bytes, bool inBlock) {
+  if (!m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile || BytesPerSample() == 0) return nullptr;
   if (bytes > 0xFFFFFFFFu || position + bytes > kFormReach) {
     LogPrintf(1, 0, "Samples beyond what an AIFF file can hold: %s", m_szFullPath);
-    return kAifFailure;
+    return nullptr;
   }
-  if (!m_pendingSamples || m_pendingSamples->position() != position) {
-    if (AifFailed(FlushSamples())) return kAifFailure;
+  if (!m_pendingSamples || m_pendingSamples->position() != position || (inBlock && m_pendingBlockBytes < bytes)) {
+    if (AifFailed(FlushSamples())) return nullptr;
     // No larger a block than the samples the header leaves room for: a short sound holds little.
     const std::uint64_t room = nDataEnd > position ? nDataEnd - position : 0;
     const auto block = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(room, bytes), os::kIoBlockBytes));
     m_pendingSamples = std::make_unique<os::BlockWriter>(m_pAIFFile->m_hDataFork, position, block);
+    m_pendingBlockBytes = block;
   }
-  if (m_pendingSamples->Write(pIObuff, static_cast<std::size_t>(bytes))) return kAifOk;
+  // A file written from its start to its end: the file system allocates it in large extents.
+  if (!m_space) m_space = std::make_unique<os::SpaceAhead>();
+  m_space->Cover(m_pAIFFile->m_hDataFork, position + bytes);
+  return m_pendingSamples.get();
+}
+
+std::uint32_t CAIFFormat::WriteSamples(std::uint32_t count, const void* pIObuff, std::uint32_t index) {
+  if (!pIObuff) return kAifFailure;
+  if (count == 0) return kAifOk;
+  const std::uint64_t bytes = std::uint64_t{count} * BytesPerSample();
+  os::BlockWriter* pending = PendingAt(nDataOffset + std::uint64_t{index} * BytesPerSample(), bytes, false);
+  if (!pending) return kAifFailure;
+  if (pending->Write(pIObuff, static_cast<std::size_t>(bytes))) return kAifOk;
   m_pendingSamples.reset();
   return kAifFailure;
+}
+
+std::uint8_t* CAIFFormat::SampleRoom(std::uint32_t count, std::uint32_t index) {
+  const std::uint64_t bytes = std::uint64_t{count} * BytesPerSample();
+  if (bytes > os::kIoBlockBytes) return nullptr;
+  os::BlockWriter* pending = PendingAt(nDataOffset + std::uint64_t{index} * BytesPerSample(), bytes, true);
+  if (!pending) return nullptr;
+  if (std::uint8_t* room = pending->Reserve(static_cast<std::size_t>(bytes))) return room;
+  m_pendingSamples.reset();
+  return nullptr;
+}
+
+void CAIFFormat::ReturnSpareRoom() {
+  if (!m_space || !m_space->reserved() || !m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile) return;
+  std::uint64_t size = 0;
+  // Only a hint given back: the file's bytes are the same either way.
+  if (os::GetSize(m_pAIFFile->m_hDataFork, &size)) os::SetSize(m_pAIFFile->m_hDataFork, size);
+  m_space.reset();
 }
 
 std::uint32_t CAIFFormat::ReadSamples(std::uint32_t count, void* buffer, std::uint32_t index,
@@ -427,6 +455,7 @@ std::uint32_t CAIFFormat::ReadSamples(std::uint32_t count, void* buffer, std::ui
 
 std::uint32_t CAIFFormat::Close() {
   const std::uint32_t flushed = FlushSamples();
+  ReturnSpareRoom();
   if (m_pAIFFile) m_pAIFFile->Close();
   delete m_pAIFFile;
   m_pAIFFile = nullptr;

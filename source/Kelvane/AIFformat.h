@@ -4,6 +4,7 @@
 // sample index counts single samples, not frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +12,7 @@
 
 namespace os {
 class BlockWriter;
+class SpaceAhead;
 }
 
 // Results of every operation: 32-bit codes tested by sign.
@@ -90,6 +92,10 @@ class CAIFFormat {
   // large blocks; a read, a write elsewhere or Close puts them out first. A failure to put them out
   // fails that call (Close included).
   std::uint32_t WriteSamples(std::uint32_t count, const void* pIObuff, std::uint32_t index);
+  // Room for `count` samples at `index` in the block being written, for samples converted straight
+  // into it; they are written as WriteSamples would write them once filled. Null where WriteSamples
+  // would fail.
+  std::uint8_t* SampleRoom(std::uint32_t count, std::uint32_t index);
   std::uint32_t ReadSamples(std::uint32_t count, void* buffer, std::uint32_t index, std::uint32_t* samplesRead);
   std::uint32_t Close();
 
@@ -110,9 +116,16 @@ class CAIFFormat {
 
  private:
   std::uint32_t FlushSamples();
+  // The block writer for `bytes` of samples at byte `position`, with room set aside ahead of them;
+  // `inBlock`: its block holds them whole.
+  os::BlockWriter* PendingAt(std::uint64_t position, std::uint64_t bytes, bool inBlock);
+  // Room set aside past the file's last byte goes back to the file system.
+  void ReturnSpareRoom();
 
   bool m_bPathTooLong = false;
   std::unique_ptr<os::BlockWriter> m_pendingSamples;
+  std::size_t m_pendingBlockBytes = 0;
+  std::unique_ptr<os::SpaceAhead> m_space;
 };
 
 // A new AIFC file with its header for metrics->nSamples samples; null on failure.

@@ -64,6 +64,7 @@ omfErr_t omfmMediaHandleClose(ToolkitMedia* media);
 
 // 2.x OMFI:SMOB:MediaDescription, 1.x OMFI:MOBJ:PhysicalMedia.
 omfErr_t omfmMobReadDescriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descriptor);
+omfErr_t omfmMediaFetchStoredSamples(ToolkitMedia* media, omfLength_t count, std::int64_t bufferSize, void* buffer, std::int64_t* bytesRead, bool* bigEndian);
 
 // ---------------------------------------------------------------------------------------------
 // Locators of a source mob's descriptor, in stored order

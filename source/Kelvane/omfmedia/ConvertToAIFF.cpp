@@ -1,6 +1,8 @@
 // Embedded OMF audio becomes "<mob ID>.aif" in the asset folder: the destination channel learns
 // what the audio is, and the samples are copied into a new AIFC file.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
+#include "os/os_sample_swap.h"
 #include "os/os_services.h"
 
 namespace {
@@ -135,6 +138,44 @@ void WarnCreateFailure(CProgressDlg* progress, const char* what, const std::stri
     progress->AddToWarning(path.c_str(), 0, 0);
   }
 }
+
+// Samples of the stream put into the AIFC block in the AIFC's order, in one pass: big-endian
+// samples of the depth written go as they are, little-endian ones are turned on their way, and
+// WAVE's unsigned 8-bit samples become signed. The result is what turning the toolkit's
+// little-endian samples would give, for every depth.
+class AiffOrder {
+ public:
+  AiffOrder(ToolkitMedia* stream, std::uint32_t bitsWritten, bool byteSamples) {
+    // Depths that are no whole number of bytes (12, 20 bits) fill the bytes of the next whole
+    // one; past 32 bits samples are kept as the toolkit hands them out.
+    m_width = bitsWritten > 8 && bitsWritten <= 32 ? (bitsWritten + 7u) / 8u : 0u;
+    m_unsigned = byteSamples && stream && MediaAccess().MediaIsWave(stream);
+    Rational rate{0, 1};
+    std::uint32_t bits = 0;
+    std::int16_t count = 0;
+    if (stream && MediaAccess().MediaDescribeAudio(stream, &rate, &bits, &count) == OM_ERR_NONE)
+      m_storedWidth = (bits + 7u) / 8u;
+  }
+
+  // Whether the stream's own order may be fetched: its depth is the one written, so that a turn
+  // of the toolkit's and one of the AIFC's would cancel.
+  bool TakesStoredOrder() const { return m_storedWidth == std::max(m_width, 1u); }
+
+  void Copy(std::uint8_t* to, const std::uint8_t* from, std::uint32_t bytes, bool bigEndian) const {
+    if (m_unsigned) {
+      for (std::uint32_t i = 0; i < bytes; ++i) to[i] = from[i] ^ 0x80u;
+    } else if (bigEndian) {
+      std::memcpy(to, from, bytes);
+    } else {
+      os::CopySwappedSamples(to, from, bytes, m_width);
+    }
+  }
+
+ private:
+  std::uint32_t m_width = 0;        // bytes of each sample the AIFC turns
+  std::uint32_t m_storedWidth = 0;  // bytes of each sample of the stream
+  bool m_unsigned = false;
+};
 
 // The AIFC file being written under a temporary name beside its final one.
 class PendingAiff {
@@ -265,23 +306,24 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   }
 
   const std::uint32_t fullRead = kBufferBytes / frameBytes;
-  const bool unsignedBytes = frameBytes == channels && Media() && MediaAccess().MediaIsWave(Media());
+  const AiffOrder order(Media(), work.nBitsPerSample, frameBytes == channels);
+  const bool stored = order.TakesStoredOrder();
   std::uint32_t done = 0;
   try {
     while (done < total) {
       const std::uint32_t ask = std::min(fullRead, total - done);
-      const std::uint32_t got = ReadSamples(ask, buffer.data());
+      bool bigEndian = false;
+      const std::uint32_t got =
+          stored ? ReadStoredSamples(ask, buffer.data(), &bigEndian) : ReadSamples(ask, buffer.data());
       if (got == 0) break;
-      SwapSampleBytes(buffer.data(), got * frameBytes, static_cast<std::int16_t>(work.nBitsPerSample));
-      // WAVE keeps 8-bit samples unsigned, AIFF signed.
-      if (unsignedBytes)
-        for (std::uint32_t i = 0; i < got * frameBytes; ++i) buffer[i] ^= 0x80u;
-      if (AifFailed(pending.writer().WriteSamples(got * channels, buffer.data(), done * channels))) {
+      std::uint8_t* room = pending.writer().SampleRoom(got * channels, done * channels);
+      if (!room) {
         CloseMedia();
         MarkWriteFailed(*this);
         WarnCreateFailure(progress, "WriteSamples failed", path);
         return -1;
       }
+      order.Copy(room, buffer.data(), got * frameBytes, bigEndian);
       done += got;
       if (got < ask) {
         CloseMedia();

@@ -64,6 +64,15 @@ std::uint32_t COMFMediaChannel::ReadFrameBytes() const {
 }
 
 std::uint32_t COMFMediaChannel::ReadSamples(std::uint32_t nSamples, void* pBuffer) {
+  return FetchFrames(nSamples, pBuffer, nullptr);
+}
+
+std::uint32_t COMFMediaChannel::ReadStoredSamples(std::uint32_t nSamples, void* pBuffer, bool* bigEndian) {
+  *bigEndian = false;
+  return FetchFrames(nSamples, pBuffer, bigEndian);
+}
+
+std::uint32_t COMFMediaChannel::FetchFrames(std::uint32_t nSamples, void* pBuffer, bool* storedBigEndian) {
   const std::uint32_t frameBytes = ReadFrameBytes();
   if (frameBytes == 0) return 0;
   const std::uint64_t wanted64 = std::uint64_t{nSamples} * frameBytes;
@@ -71,7 +80,12 @@ std::uint32_t COMFMediaChannel::ReadSamples(std::uint32_t nSamples, void* pBuffe
   const std::uint32_t wanted = static_cast<std::uint32_t>(wanted64);
   std::uint32_t got = 0;
   ToolkitMedia* stream = Media();
-  if (stream && MediaAccess().MediaFetchSamples(stream, nSamples, wanted, pBuffer, &got) != OM_ERR_NONE) got = 0;
+  IMediaAccess& access = MediaAccess();
+  const omfErr_t code = !stream ? OM_ERR_NONE
+                        : storedBigEndian
+                            ? access.MediaFetchStoredSamples(stream, nSamples, wanted, pBuffer, &got, storedBigEndian)
+                            : access.MediaFetchSamples(stream, nSamples, wanted, pBuffer, &got);
+  if (code != OM_ERR_NONE) got = 0;
   if (got > wanted) got = wanted;
   if (got < wanted) CloseMedia();
   return got / frameBytes;

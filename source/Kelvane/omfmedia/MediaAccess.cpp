@@ -64,6 +64,17 @@ class ToolkitMediaAccess : public IMediaAccess {
     return code;
   }
   omfErr_t MediaHandleClose(ToolkitMedia* media) override { return omfmMediaHandleClose(media); }
+  omfErr_t MediaFetchStoredSamples(ToolkitMedia* media, std::uint32_t count, std::uint32_t bytes, void* buffer,
+                                   std::uint32_t* bytesRead, bool* bigEndian) override {
+    std::int64_t read = 0;
+    bool big = false;
+    omfErr_t code = omfmMediaFetchStoredSamples(media, count, bytes, buffer, &read, &big);
+    if (code == OM_ERR_NONE) {
+      *bytesRead = static_cast<std::uint32_t>(read);
+      *bigEndian = big;
+    }
+    return code;
+  }
   omfErr_t MobReadDescriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descriptor) override {
     return omfmMobReadDescriptor(file, mob, descriptor);
   }
@@ -97,6 +108,13 @@ void SetMediaAccess(IMediaAccess* access) { g_pAccess = access; }
 
 omfErr_t IMediaAccess::MobReadDescriptor(ToolkitFile* file, ToolkitObject mob, ToolkitObject* descriptor) {
   return omfsGetObjRefProp(file, mob, Is1x(file) ? OMFI_MOBJ_PhysicalMedia : OMFI_SMOB_MediaDescription, descriptor);
+}
+
+omfErr_t IMediaAccess::MediaFetchStoredSamples(ToolkitMedia* media, std::uint32_t count, std::uint32_t bytes,
+                                               void* buffer, std::uint32_t* bytesRead, bool* bigEndian) {
+  omfErr_t code = MediaFetchSamples(media, count, bytes, buffer, bytesRead);
+  if (code == OM_ERR_NONE) *bigEndian = false;
+  return code;
 }
 
 bool IMediaAccess::MediaIsWave(ToolkitMedia* media) {

@@ -31,6 +31,10 @@ class IMediaAccess {
   virtual omfErr_t MediaFetchSamples(ToolkitMedia* media, std::uint32_t count, std::uint32_t bytes, void* buffer,
                                      std::uint32_t* bytesRead) = 0;
   virtual omfErr_t MediaHandleClose(ToolkitMedia* media) = 0;
+  // The same frames with the samples in the order the media stores them; `*bigEndian` says which.
+  // A stand-in that does not serve it hands out its little-endian fetch.
+  virtual omfErr_t MediaFetchStoredSamples(ToolkitMedia* media, std::uint32_t count, std::uint32_t bytes, void* buffer,
+                                           std::uint32_t* bytesRead, bool* bigEndian);
 
   // Whether the stream's samples are stored as WAVE stores them (8-bit samples unsigned).
   virtual bool MediaIsWave(ToolkitMedia* media);

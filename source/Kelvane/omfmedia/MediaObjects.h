@@ -34,6 +34,9 @@ class COMFMediaChannel : public IMediaChannel {
   void OpenMedia() override;
   // Frames of interleaved samples; a closed or missing stream gives 0.
   std::uint32_t ReadSamples(std::uint32_t nSamples, void* pBuffer) override;
+  // The same frames with the samples in the order the media stores them (`*bigEndian` says which),
+  // for a caller that writes them in that order without turning them twice.
+  std::uint32_t ReadStoredSamples(std::uint32_t nSamples, void* pBuffer, bool* bigEndian);
   // Bytes of each frame that ReadSamples counts: the channel's own depth and channel count.
   std::uint32_t ReadFrameBytes() const;
   void CloseMedia() override;
@@ -89,6 +92,10 @@ class COMFMediaChannel : public IMediaChannel {
 
  protected:
   void ImportTimecodeAs(const char* failureText);
+
+ private:
+  // Little-endian samples when `storedBigEndian` is null, else as stored.
+  std::uint32_t FetchFrames(std::uint32_t nSamples, void* pBuffer, bool* storedBigEndian);
 };
 
 class CWAVMediaChannel : public COMFMediaChannel {

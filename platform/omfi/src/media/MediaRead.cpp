@@ -177,7 +177,8 @@ omfErr_t OpenResolved(ToolkitFile* file, ToolkitObject mob, std::uint32_t trackI
 }
 
 // Reads whole frames from the stream's current position into `out`; fewer where the data ends.
-omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out, omfLength_t* read) {
+// `stored`: the samples stay in the byte order of the data instead of little-endian.
+omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out, omfLength_t* read, bool stored) {
   const std::uint64_t frameBytes = static_cast<std::uint64_t>(h->layout.FrameBytes());
   const std::uint64_t at = h->layout.dataOffset + static_cast<std::uint64_t>(h->position) * frameBytes;
   const std::uint64_t done = static_cast<std::uint64_t>(h->position) * frameBytes;
@@ -202,7 +203,7 @@ omfErr_t ReadFrames(ToolkitMedia* h, omfLength_t frames, std::uint8_t* out, omfL
   }
   if (!ok) return OM_ERR_BENTO_PROBLEM;
   got -= got % frameBytes;
-  if (h->layout.bigEndianSamples) SwapSamples(out, got, h->layout.BytesPerSample());
+  if (h->layout.bigEndianSamples && !stored) SwapSamples(out, got, h->layout.BytesPerSample());
   *read = static_cast<omfLength_t>(got / frameBytes);
   return OM_ERR_NONE;
 }
@@ -315,8 +316,11 @@ omfErr_t omfmMediaGetCodecID(ToolkitMedia* media, char codecID[5]) {
   return OM_ERR_NONE;
 }
 
-omfErr_t omfmMediaFetchSamples(ToolkitMedia* media, omfLength_t count, std::int64_t bufferSize, void* buffer,
-                               std::int64_t* bytesRead) {
+namespace media {
+namespace {
+
+omfErr_t FetchSamples(ToolkitMedia* media, omfLength_t count, std::int64_t bufferSize, void* buffer,
+                      std::int64_t* bytesRead, bool stored) {
   ToolkitMedia* h = media::LiveHandle(media);
   if (!h) return OM_ERR_BAD_MDHDL;
   if (!bytesRead || (!buffer && bufferSize > 0)) return OM_ERR_NULL_PARAM;
@@ -331,11 +335,32 @@ omfErr_t omfmMediaFetchSamples(ToolkitMedia* media, omfLength_t count, std::int6
   if (fit == 0) return OM_ERR_INTERN_TOO_SMALL;
   const omfLength_t frames = std::min({count, fit, h->frames - h->position});
   omfLength_t read = 0;
-  if (omfErr_t e = media::ReadFrames(h, frames, static_cast<std::uint8_t*>(buffer), &read); e != OM_ERR_NONE) return e;
+  if (omfErr_t e = ReadFrames(h, frames, static_cast<std::uint8_t*>(buffer), &read, stored); e != OM_ERR_NONE)
+    return e;
   // After the data's end nothing more is there to read.
   h->position = read < frames ? h->frames : h->position + read;
   *bytesRead = read * frameBytes;
   return OM_ERR_NONE;
+}
+
+}  // namespace
+}  // namespace media
+
+omfErr_t omfmMediaFetchSamples(ToolkitMedia* media, omfLength_t count, std::int64_t bufferSize, void* buffer,
+                               std::int64_t* bytesRead) {
+  return media::FetchSamples(media, count, bufferSize, buffer, bytesRead, false);
+}
+
+// As omfmMediaFetchSamples, with the samples in the byte order the media stores them: big-endian
+// (`*bigEndian` true) for AIFC data other than "sowt", little-endian for WAVE. A caller writing
+// the same order then copies them as they are.
+omfErr_t omfmMediaFetchStoredSamples(ToolkitMedia* media, omfLength_t count, std::int64_t bufferSize, void* buffer,
+                                     std::int64_t* bytesRead, bool* bigEndian) {
+  if (!bigEndian) return OM_ERR_NULL_PARAM;
+  const omfErr_t e = media::FetchSamples(media, count, bufferSize, buffer, bytesRead, true);
+  // The order is told even when no sample came, so that a caller can choose its path up front.
+  if (e == OM_ERR_NONE) *bigEndian = media::LiveHandle(media)->layout.bigEndianSamples;
+  return e;
 }
 
 omfErr_t omfmMediaHandleClose(ToolkitMedia* media) {
