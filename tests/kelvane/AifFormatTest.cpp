@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,10 @@
 #include "Kelvane/AIFformat.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -95,6 +100,46 @@ TEST(AifFormat, SamplesLandAtTheirIndex) {
   ASSERT_EQ(file.size(), 86u + 15 + 30);
   EXPECT_EQ(file.substr(86 + 15), block);
   EXPECT_EQ(file.substr(86, 15), std::string(15, '\0'));
+}
+
+// Samples filled in place in the writer's block land as written ones do, across blocks and after
+// a write elsewhere; the room set aside ahead of the file is given back when it closes.
+TEST(AifFormat, SamplesFilledInPlaceLandLikeWrittenOnes) {
+  LogCapture log;
+  TempDir dir;
+  const std::string path = dir.File("room.aif");
+  const std::uint32_t samples = 3 * 1024 * 1024 / 2 + 77;  // past several blocks, a cut block at the end
+  const std::string data = Pattern(std::size_t{samples} * 2, 3);
+  mediaMetrics m = Metrics(samples, 16, 2, 48000);
+  {
+    AifPtr f(CreateAIFFfile(path.c_str(), &m));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->SampleRoom(1024 * 1024, 0), nullptr);  // more than a block is never handed out
+    const std::uint32_t step = 4096;
+    for (std::uint32_t index = 0, turn = 0; index < samples; index += step, ++turn) {
+      const std::uint32_t count = std::min(step, samples - index);
+      if (turn % 3 == 2) {
+        ASSERT_EQ(f->WriteSamples(count, data.data() + std::size_t{index} * 2, index), kAifOk);
+      } else {
+        std::uint8_t* room = f->SampleRoom(count, index);
+        ASSERT_NE(room, nullptr) << index;
+        std::memcpy(room, data.data() + std::size_t{index} * 2, std::size_t{count} * 2);
+      }
+      // A write elsewhere puts out what the block holds first.
+      if (turn == 5) {
+        ASSERT_EQ(f->WriteSamples(2, data.data() + 20, 10), kAifOk);
+      }
+    }
+    ASSERT_EQ(f->Close(), kAifOk);
+  }
+  const std::string file = ReadWholeFile(path);
+  ASSERT_EQ(file.size(), 86u + data.size());
+  EXPECT_TRUE(file.substr(86) == data);
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, file.size() + 65536);
+#endif
 }
 
 TEST(AifFormat, TwentyFourBitRoundTripAcrossBlockBoundaries) {

@@ -158,6 +158,52 @@ TEST(MediaWrite, EmbeddedDataIsReadBySox) {
 #endif
 }
 
+// Samples fetched in their stored order are what sox reads from them as big-endian (AIFC) or
+// little-endian (WAVE) raw data: the samples written, in uneven fetches that end mid-stream.
+TEST(MediaWrite, StoredOrderFetchIsReadBySoxInThatOrder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sox runs on the Linux build only";
+#else
+  if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  TempDir dir;
+  for (const char* codec : {"AIFC", "WAVE"}) {
+    for (std::int32_t bits : {16, 24}) {
+      for (std::int32_t channels : {1, 2}) {
+        SCOPED_TRACE(std::string(codec) + " " + std::to_string(bits) + " x" + std::to_string(channels));
+        const Written w = WriteMedia(dir, codec, bits, channels, 5003);
+        OpenedFile f(w.path);
+        ToolkitMedia* media = nullptr;
+        ASSERT_EQ(omfmMediaOpenForTrack(f.file(), f.Mob("M", kMasterMob), 1, &media), 0);
+        std::int64_t got = 0;
+        bool bigEndian = false;
+        EXPECT_EQ(omfmMediaFetchStoredSamples(media, 1, 64, nullptr, &got, nullptr), OM_ERR_NULL_PARAM);
+        std::string stored;
+        std::vector<std::uint8_t> block(4096);
+        do {
+          bigEndian = std::strcmp(codec, "WAVE") == 0;  // each fetch must say, not keep the last
+          ASSERT_EQ(omfmMediaFetchStoredSamples(media, 777, static_cast<std::int64_t>(block.size()), block.data(),
+                                                &got, &bigEndian),
+                    0);
+          EXPECT_EQ(bigEndian, std::strcmp(codec, "AIFC") == 0);
+          stored.append(block.begin(), block.begin() + got);
+        } while (got > 0);
+        EXPECT_EQ(omfmMediaHandleClose(media), 0);
+        ASSERT_EQ(stored.size(), w.samples.size());
+
+        const std::string in = dir.File("stored.raw"), out = dir.File("decoded.raw");
+        ASSERT_TRUE(WriteWholeFile(in, stored));
+        const std::string format = " -t raw -r 48000 -e signed-integer -b " + std::to_string(bits) + " -c " +
+                                   std::to_string(channels);
+        const std::string command = "sox" + format + (bigEndian ? " -B" : " -L") + " \"" + in + "\"" + format +
+                                    " -L \"" + out + "\" 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_TRUE(ReadWholeFile(out) == std::string(w.samples.begin(), w.samples.end()));
+      }
+    }
+  }
+#endif
+}
+
 void WriteRaw(const std::string& path, const std::string& kind, std::uint32_t frames) {
   std::string s;
   auto be32 = [&](std::uint32_t v) {
