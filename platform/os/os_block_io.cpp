@@ -79,6 +79,8 @@ std::uint8_t* BlockWriter::Reserve(std::size_t size) {
   return at;
 }
 
+void BlockWriter::Unreserve(std::size_t size) { m_used -= std::min(size, m_used); }
+
 bool BlockWriter::Write(const void* data, std::size_t size) {
   const auto* in = static_cast<const std::uint8_t*>(data);
   while (size > 0) {

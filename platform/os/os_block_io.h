@@ -58,6 +58,8 @@ class BlockWriter {
   // Room for `size` bytes (at most the block size) to fill in place, such as samples converted
   // straight into the output block; null when the block could not be written out to make room.
   std::uint8_t* Reserve(std::size_t size);
+  // Gives back the last `size` bytes of the room the last Reserve handed out, left unfilled.
+  void Unreserve(std::size_t size);
   bool Flush();
   std::uint64_t position() const { return m_offset + m_used; }  // file offset of the next byte
 

@@ -424,6 +424,10 @@ std::uint8_t* CAIFFormat::SampleRoom(std::uint32_t count, std::uint32_t index) {
   return nullptr;
 }
 
+void CAIFFormat::ReturnRoom(std::uint32_t count) {
+  if (m_pendingSamples) m_pendingSamples->Unreserve(std::size_t{count} * BytesPerSample());
+}
+
 void CAIFFormat::ReturnSpareRoom() {
   if (!m_space || !m_space->reserved() || !m_pAIFFile || m_pAIFFile->m_hDataFork == os::kNoFile) return;
   std::uint64_t size = 0;

@@ -96,6 +96,8 @@ class CAIFFormat {
   // into it; they are written as WriteSamples would write them once filled. Null where WriteSamples
   // would fail.
   std::uint8_t* SampleRoom(std::uint32_t count, std::uint32_t index);
+  // Gives back the last `count` samples of the room SampleRoom last handed out, left unfilled.
+  void ReturnRoom(std::uint32_t count);
   std::uint32_t ReadSamples(std::uint32_t count, void* buffer, std::uint32_t index, std::uint32_t* samplesRead);
   std::uint32_t Close();
 

@@ -103,7 +103,8 @@ TEST(AifFormat, SamplesLandAtTheirIndex) {
 }
 
 // Samples filled in place in the writer's block land as written ones do, across blocks and after
-// a write elsewhere; the room set aside ahead of the file is given back when it closes.
+// a write elsewhere, and room given back unfilled never reaches the file; the room set aside
+// ahead of the file is given back when it closes.
 TEST(AifFormat, SamplesFilledInPlaceLandLikeWrittenOnes) {
   LogCapture log;
   TempDir dir;
@@ -121,9 +122,11 @@ TEST(AifFormat, SamplesFilledInPlaceLandLikeWrittenOnes) {
       if (turn % 3 == 2) {
         ASSERT_EQ(f->WriteSamples(count, data.data() + std::size_t{index} * 2, index), kAifOk);
       } else {
-        std::uint8_t* room = f->SampleRoom(count, index);
+        // More room than is filled, as a read that comes back short leaves it.
+        std::uint8_t* room = f->SampleRoom(count + 50, index);
         ASSERT_NE(room, nullptr) << index;
         std::memcpy(room, data.data() + std::size_t{index} * 2, std::size_t{count} * 2);
+        f->ReturnRoom(50);
       }
       // A write elsewhere puts out what the block holds first.
       if (turn == 5) {

@@ -2,10 +2,8 @@
 // what the audio is, and the samples are copied into a new AIFC file.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <vector>
 
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/omfmedia/MediaHelpers.h"
@@ -139,9 +137,9 @@ void WarnCreateFailure(CProgressDlg* progress, const char* what, const std::stri
   }
 }
 
-// Samples of the stream put into the AIFC block in the AIFC's order, in one pass: big-endian
-// samples of the depth written go as they are, little-endian ones are turned on their way, and
-// WAVE's unsigned 8-bit samples become signed. The result is what turning the toolkit's
+// Samples of the stream put in the AIFC's order where they were read, in the AIFC's block, in one
+// pass: big-endian samples of the depth written stay as they are, little-endian ones are turned,
+// and WAVE's unsigned 8-bit samples become signed. The result is what turning the toolkit's
 // little-endian samples would give, for every depth.
 class AiffOrder {
  public:
@@ -161,13 +159,12 @@ class AiffOrder {
   // of the toolkit's and one of the AIFC's would cancel.
   bool TakesStoredOrder() const { return m_storedWidth == std::max(m_width, 1u); }
 
-  void Copy(std::uint8_t* to, const std::uint8_t* from, std::uint32_t bytes, bool bigEndian) const {
+  // `bytes` of samples as fetched (in their stored order when `bigEndian`), put in the AIFC's.
+  void Turn(std::uint8_t* samples, std::uint32_t bytes, bool bigEndian) const {
     if (m_unsigned) {
-      for (std::uint32_t i = 0; i < bytes; ++i) to[i] = from[i] ^ 0x80u;
-    } else if (bigEndian) {
-      std::memcpy(to, from, bytes);
-    } else {
-      os::CopySwappedSamples(to, from, bytes, m_width);
+      for (std::uint32_t i = 0; i < bytes; ++i) samples[i] ^= 0x80u;
+    } else if (!bigEndian) {
+      os::CopySwappedSamples(samples, samples, bytes, m_width);
     }
   }
 
@@ -281,7 +278,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   const std::uint32_t channels = work.nChannels & 0xFFFFu;
   const std::uint32_t frameBytes = (m_nBitsPerSample + 7) / 8 * channels;
   // The reads take frames of the channel's own description: a working copy that counts other
-  // channels would have them overrun the buffer.
+  // channels would have them overrun the room they are read into.
   if (frameBytes == 0 || frameBytes > kBufferBytes || frameBytes != ReadFrameBytes()) {
     LogPrintf(1, 0, "Media of %u bits and %u channels cannot be converted", static_cast<unsigned>(m_nBitsPerSample),
               static_cast<unsigned>(channels));
@@ -297,7 +294,6 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
     WarnCreateFailure(progress, "CreateAIFFfile failed", path);
     return Media() ? -1 : 0;
   }
-  std::vector<std::uint8_t> buffer(kBufferBytes);
   const std::uint32_t total = work.nSamples;
   LogPrintf(1, 0, "  The source media is %d samples   ", static_cast<int>(total));
   if (channels == 2 && progress) {
@@ -309,21 +305,27 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   const AiffOrder order(Media(), work.nBitsPerSample, frameBytes == channels);
   const bool stored = order.TakesStoredOrder();
   std::uint32_t done = 0;
+  // Samples of the writer's room that a read has not filled yet: given back, so that nothing
+  // but read samples reaches the file.
+  std::uint32_t unfilled = 0;
   try {
     while (done < total) {
       const std::uint32_t ask = std::min(fullRead, total - done);
-      bool bigEndian = false;
-      const std::uint32_t got =
-          stored ? ReadStoredSamples(ask, buffer.data(), &bigEndian) : ReadSamples(ask, buffer.data());
-      if (got == 0) break;
-      std::uint8_t* room = pending.writer().SampleRoom(got * channels, done * channels);
+      // Each read lands in the AIFC's own block and is put in its order there.
+      std::uint8_t* room = pending.writer().SampleRoom(ask * channels, done * channels);
       if (!room) {
         CloseMedia();
         MarkWriteFailed(*this);
         WarnCreateFailure(progress, "WriteSamples failed", path);
         return -1;
       }
-      order.Copy(room, buffer.data(), got * frameBytes, bigEndian);
+      unfilled = ask * channels;
+      bool bigEndian = false;
+      const std::uint32_t got = stored ? ReadStoredSamples(ask, room, &bigEndian) : ReadSamples(ask, room);
+      pending.writer().ReturnRoom((ask - got) * channels);
+      unfilled = 0;
+      if (got == 0) break;
+      order.Turn(room, got * frameBytes, bigEndian);
       done += got;
       if (got < ask) {
         CloseMedia();
@@ -332,6 +334,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
     }
   } catch (int) {
   }
+  if (unfilled) pending.writer().ReturnRoom(unfilled);
   if (done == 0 && total > 0) {
     // A stream that gives nothing at all replaces no earlier conversion with an empty file.
     CloseMedia();
