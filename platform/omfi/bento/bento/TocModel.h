@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bento/IndexMap.h"
+
 namespace bento {
 
 using ObjectId = std::uint32_t;
@@ -258,14 +260,14 @@ struct TocModel {
   std::uint32_t NextOf(std::uint32_t valueIndex) const {
     const ValueRecord& v = values[valueIndex];
     if (v.nextFollows) return valueIndex + 1;
-    return v.nextAside ? m_farNext.find(valueIndex)->second : kNone;
+    return v.nextAside ? m_farNext.Find(valueIndex) : kNone;
   }
   void SetNext(std::uint32_t valueIndex, std::uint32_t next) {
     ValueRecord& v = values[valueIndex];
-    if (v.nextAside) m_farNext.erase(valueIndex);
+    if (v.nextAside) m_farNext.Erase(valueIndex);
     v.nextFollows = next != kNone && next == valueIndex + 1;
     v.nextAside = next != kNone && next != valueIndex + 1;
-    if (v.nextAside) m_farNext[valueIndex] = next;
+    if (v.nextAside) m_farNext.Set(valueIndex, next);
   }
 
   // False when the value's size would no longer fit 64 bits, or it has as many segments as it may.
@@ -393,7 +395,7 @@ struct TocModel {
   std::vector<std::pair<PropertyId, TypeId>> m_pairs;
   std::unordered_map<std::uint64_t, std::uint32_t> m_pairIndex;
   std::uint32_t m_lastPair = 0;
-  std::unordered_map<std::uint32_t, std::uint32_t> m_farNext;  // value index, its next value
+  IndexMap m_farNext;  // value index, its next value
   bool m_sorted = true;
   std::unordered_map<ObjectId, std::uint32_t> m_byId;
   std::vector<std::pair<std::uint32_t, ObjectId>> m_referenceLists;  // value index, list object
