@@ -118,6 +118,18 @@ TEST(MalformedContainers, EachGivesTheContainerError) {
          }
          return MakeFormat2Container(data, toc);
        }(), bento::kErrBadName},
+      // A value record names its (property, type) pair by a 20-bit index.
+      {"more property and type pairs than a table names", [] {
+         Bytes toc;
+         for (std::uint32_t p = 0; p < 1024; ++p)
+           for (std::uint32_t t = 0; t < 1025; ++t) {
+             const Bytes o = NewObject(5, 100 + p, 2000 + t);
+             if (toc.size() / 1024 != (toc.size() + o.size() - 1) / 1024) toc.resize((toc.size() / 1024 + 1) * 1024, 0xFF);
+             toc.insert(toc.end(), o.begin(), o.end());
+           }
+         toc.resize((toc.size() + 3) / 4 * 4, 0xFF);
+         return MakeFormat2Container({}, toc);
+       }(), bento::kErrTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

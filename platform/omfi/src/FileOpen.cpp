@@ -20,7 +20,7 @@ std::string TagText(ClassTag tag) {
 }
 
 bool IsFileObject(ToolkitFile* file, ToolkitObject obj) {
-  return obj && !obj->isValue && obj->container == file->container.get() && obj->index != bento::kNone;
+  return obj && !obj->isValue && obj->container() == file->container.get() && obj->index != bento::kNone;
 }
 
 ToolkitObject HandleOfId(ToolkitFile* file, bento::ObjectId id) {

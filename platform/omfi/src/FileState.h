@@ -51,7 +51,8 @@ struct ToolkitFile {
   std::unordered_map<std::uint32_t, std::int32_t> codeOfBentoType;
 
   // Classes: the tag of each object (0 = not read yet, 1 = unreadable), parents of private classes.
-  std::vector<ClassTag> classOf;
+  // Chunked: one tag per object of a file that grows as objects are made, without the doubling copies.
+  bento::ChunkedTable<ClassTag> classOf;
   std::unordered_map<ClassTag, ClassTag> privateParent;
 
   std::vector<MobEntry> mobs;  // in list order

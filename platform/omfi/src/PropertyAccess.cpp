@@ -264,7 +264,7 @@ omfErr_t omfsGetObjRefProp(ToolkitFile* file, ToolkitObject obj, omfProperty_t p
   if (ValueSize(file, v) != ReferenceSize(file)) return 124;
   ToolkitObject target = nullptr;
   if (omfErr_t e = ReadReference(file, v, 0, &target); e != OM_ERR_NONE) return e;
-  ++target->uses;
+  target->Use();
   *out = target;
   return OM_ERR_NONE;
 }

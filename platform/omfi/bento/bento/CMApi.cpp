@@ -6,8 +6,8 @@ namespace {
 
 std::uint32_t ValueOf(CMObject object, CMProperty property, CMType type) {
   if (!object || !property || !type || object->isValue || object->index == bento::kNone) return bento::kNone;
-  if (object->container != property->container || object->container != type->container) return bento::kNone;
-  return object->container->FindValue(object->index, property->id(), type->id());
+  if (object->container() != property->container() || object->container() != type->container()) return bento::kNone;
+  return object->container()->FindValue(object->index, property->id(), type->id());
 }
 
 }  // namespace
@@ -19,27 +19,27 @@ CMCount CMTallyValues(CMObject object, CMProperty property, CMType type) {
 CMValue CMUseValue(CMObject object, CMProperty property, CMType type) {
   const std::uint32_t v = ValueOf(object, property, type);
   if (v == bento::kNone) return nullptr;
-  CMValue value = object->container->ValueHandle(v);
-  ++value->uses;
+  CMValue value = object->container()->ValueHandle(v);
+  value->Use();
   return value;
 }
 
 CMSize CMGetValueSize(CMValue value) {
   if (!value || !value->isValue) return 0;
-  return value->container->ValueAt(value->index).size;
+  return value->container()->ValueAt(value->index).size;
 }
 
 CMSize CMReadValueData(CMValue value, CMPtr buffer, CMCount offset, CMSize maxSize) {
   if (!value || !value->isValue || !buffer) return 0;
   std::size_t got = 0;
   if (maxSize > SIZE_MAX) maxSize = SIZE_MAX;
-  if (!value->container->ReadValue(value->index, offset, buffer, static_cast<std::size_t>(maxSize), &got)) return 0;
+  if (!value->container()->ReadValue(value->index, offset, buffer, static_cast<std::size_t>(maxSize), &got)) return 0;
   return got;
 }
 
 CMGlobalName CMGetGlobalName(CMObject object) {
   if (!object || object->isValue) return nullptr;
-  return object->container->GlobalName(object->id());
+  return object->container()->GlobalName(object->id());
 }
 
 void CMDropObjectUse(CMObject object) {

@@ -328,13 +328,15 @@ bool Container::ResolveReference(std::uint32_t valueIndex, const std::uint8_t ke
 }
 
 HandleRecord* Container::ObjectHandle(std::uint32_t objectIndex) {
-  while (m_objectHandles.size() <= objectIndex) m_objectHandles.push_back(HandleRecord{});
-  HandleRecord& slot = m_objectHandles[objectIndex];
-  if (!slot.container) {
-    slot.container = this;
-    slot.index = objectIndex;
+  while (m_objectHandleCount <= objectIndex) {
+    const std::size_t within = m_objectHandleCount % HandleBlock::kEntries;
+    if (within == 0) {
+      m_objectHandles.push_back(std::make_unique<HandleBlock>());
+      m_objectHandles.back()->owner = this;
+    }
+    m_objectHandles.back()->entries[within].index = static_cast<std::uint32_t>(m_objectHandleCount++);
   }
-  return &slot;
+  return &m_objectHandles[objectIndex / HandleBlock::kEntries]->entries[objectIndex % HandleBlock::kEntries];
 }
 
 HandleRecord* Container::IdHandle(std::uint32_t id) {
@@ -343,7 +345,7 @@ HandleRecord* Container::IdHandle(std::uint32_t id) {
   auto& slot = m_bareIdHandles[id];
   if (!slot) {
     slot = std::make_unique<BareIdRecord>();
-    slot->container = this;
+    slot->owner = this;
     slot->bareId = id;
   }
   return slot.get();
@@ -352,8 +354,8 @@ HandleRecord* Container::IdHandle(std::uint32_t id) {
 HandleRecord* Container::ValueHandle(std::uint32_t valueIndex) {
   auto& slot = m_valueHandles[valueIndex];
   if (!slot) {
-    slot = std::make_unique<HandleRecord>();
-    slot->container = this;
+    slot = std::make_unique<OwnedHandle>();
+    slot->owner = this;
     slot->index = valueIndex;
     slot->isValue = 1;
   }

@@ -43,21 +43,45 @@ struct UnclearedAllocator : std::allocator<T> {
 
 // What a CMObject or CMValue handle points at: one record per stored object or value, made on
 // first use and kept until the container goes, so a handle's value never changes. There is one
-// per object, so an object's record takes its ID from the object rather than holding it.
+// per object, so an object's record takes its ID from the object rather than holding it, and its
+// container from the block of records it lies in (HandleBlock); the rarer value and bare-ID
+// records hold their container themselves (OwnedHandle).
 struct HandleRecord {
-  Container* container = nullptr;
   std::uint32_t index = kNone;  // object index (objects) or value index (values); kNone for a bare ID
   std::uint32_t isValue : 1 = 0;
   std::uint32_t uses : 31 = 0;
 
+  inline Container* container() const;
   // The object, property or type ID (0 for a value).
   inline std::uint32_t id() const;
+  void Use() {
+    if (uses != 0x7FFFFFFFu) ++uses;
+  }
+};
+
+// A value's or a bare ID's record.
+struct OwnedHandle : HandleRecord {
+  Container* owner = nullptr;
 };
 
 // A property or type ID that names no object in the table.
-struct BareIdRecord : HandleRecord {
+struct BareIdRecord : OwnedHandle {
   std::uint32_t bareId = 0;
 };
+
+// The object records, in blocks aligned to their size so that a record finds its block, and the
+// block's container, from its own address.
+inline constexpr std::size_t kHandleBlockBytes = 8192;
+struct alignas(kHandleBlockBytes) HandleBlock {
+  static constexpr std::size_t kEntries = (kHandleBlockBytes - sizeof(Container*)) / sizeof(HandleRecord);
+  Container* owner = nullptr;
+  HandleRecord entries[kEntries];
+
+  static const HandleBlock* Of(const HandleRecord* r) {
+    return reinterpret_cast<const HandleBlock*>(reinterpret_cast<std::uintptr_t>(r) & ~(std::uintptr_t{kHandleBlockBytes} - 1));
+  }
+};
+static_assert(sizeof(HandleBlock) == kHandleBlockBytes);
 
 // A position inside a value kept between reads, so that reading a long value in order does not
 // walk its segment list from the start each time.
@@ -196,8 +220,9 @@ class Container {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> starts;  // logical start, segment
   };
   std::unordered_map<std::uint32_t, SegmentIndex> m_segmentIndex;
-  ChunkedTable<HandleRecord> m_objectHandles;  // by object index; made when `container` is set
-  std::unordered_map<std::uint32_t, std::unique_ptr<HandleRecord>> m_valueHandles;  // by value index
+  std::vector<std::unique_ptr<HandleBlock>> m_objectHandles;  // by object index, made up to the highest asked for
+  std::size_t m_objectHandleCount = 0;
+  std::unordered_map<std::uint32_t, std::unique_ptr<OwnedHandle>> m_valueHandles;  // by value index
   std::unordered_map<std::uint32_t, std::unique_ptr<BareIdRecord>> m_bareIdHandles;  // by ID
 
   // Writing.
@@ -210,10 +235,15 @@ class Container {
   std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> m_pending;
 };
 
+inline Container* HandleRecord::container() const {
+  if (isValue || index == kNone) return static_cast<const OwnedHandle*>(this)->owner;
+  return HandleBlock::Of(this)->owner;
+}
+
 inline std::uint32_t HandleRecord::id() const {
   if (isValue) return 0;
   if (index == kNone) return static_cast<const BareIdRecord*>(this)->bareId;
-  return container->ObjectAt(index).id;
+  return container()->ObjectAt(index).id;
 }
 
 }  // namespace bento

@@ -31,6 +31,9 @@ std::unique_ptr<Container> Container::Create(const std::string& path, std::uint1
     return nullptr;
   }
   c->m_toc.ObjectFor(kTocObjectId);
+  // The buffer is flushed before it would pass its size, so held at that size it never moves nor
+  // doubles.
+  c->m_pending.reserve(kWriteBuffer);
   return c;
 }
 

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bento/IndexMap.h"
+
 namespace bento {
 
 using ObjectId = std::uint32_t;
@@ -47,30 +49,34 @@ struct Value {
 };
 
 // A value as the table keeps it. Most values have a single segment, which the record holds
-// itself; a value with more, or with one longer than `length` holds, keeps its size and the ends
-// of its segment list in a spill record. A file names few distinct (property, type) pairs, so the
-// record keeps the pair's index; an object's values mostly follow one another in the table, so a
-// record notes only whether its next value is the following record and the table keeps the rare
-// other links aside; its 64-bit `where` is two halves so that records pack at 4.
+// itself; a value with more, or with one whose offset or length the record cannot hold, keeps its
+// size and the ends of its segment list in a spill record. A file names few distinct (property,
+// type) pairs, so the record keeps the pair's index; an object's values mostly follow one another
+// in the table, so a record notes only whether its next value is the following record and the
+// table keeps the rare other links aside. A file of many clips holds millions of these, so every
+// field is cut to what a real file needs and the record packs into 12 bytes.
 struct ValueRecord {
   std::uint32_t whereLow = 0;  // the single segment's offset or immediate bytes, or the spill record's index
-  std::uint32_t whereHigh = 0;
-  std::uint32_t pair : 26 = 0;  // in TocModel's (property, type) pairs
+  std::uint32_t whereHigh : 12 = 0;
+  std::uint32_t pair : 20 = 0;  // in TocModel's (property, type) pairs
   std::uint32_t single : 1 = 0;
   std::uint32_t spilled : 1 = 0;
   std::uint32_t immediate : 1 = 0;  // of the single segment
   std::uint32_t removed : 1 = 0;
   std::uint32_t nextFollows : 1 = 0;  // the next value of the same object is the following record
   std::uint32_t nextAside : 1 = 0;    // it is elsewhere, as TocModel's far links say
-  std::uint32_t length : 28 = 0;  // of the single segment
+  std::uint32_t length : 26 = 0;  // of the single segment
 
   std::uint64_t where() const { return (std::uint64_t{whereHigh} << 32) | whereLow; }
   void setWhere(std::uint64_t w) {
     whereLow = static_cast<std::uint32_t>(w);
-    whereHigh = static_cast<std::uint32_t>(w >> 32);
+    whereHigh = static_cast<std::uint32_t>(w >> 32) & 0xFFFu;
   }
 };
-inline constexpr std::uint32_t kMaxPairs = std::uint32_t{1} << 26;
+static_assert(sizeof(ValueRecord) == 12);
+inline constexpr std::uint32_t kMaxPairs = std::uint32_t{1} << 20;
+// The largest single-segment offset a record holds itself (16 TiB).
+inline constexpr std::uint64_t kMaxInlineWhere = (std::uint64_t{1} << 44) - 1;
 
 // A 64-bit number kept as two halves, so that the records holding one pack at 4 bytes.
 struct Split64 {
@@ -82,30 +88,39 @@ struct Split64 {
   Split64& operator+=(std::uint64_t v) { return *this = std::uint64_t{*this} + v; }
 };
 
-// A segment as the table keeps it: the immediate flag takes the length's top bit.
+// A segment as the table keeps it, in 16 bytes: an offset and a length of 48 and 47 bits (no file
+// comes near either), the immediate flag beside them.
 struct SegmentRecord {
-  Split64 offset;
+  std::uint32_t offsetLow = 0;
   std::uint32_t lengthLow = 0;
-  std::uint32_t lengthHigh : 31 = 0;
+  std::uint32_t offsetHigh : 16 = 0;
+  std::uint32_t lengthHigh : 15 = 0;
   std::uint32_t immediate : 1 = 0;
   std::uint32_t next = kNone;
 
+  std::uint64_t offset() const { return (std::uint64_t{offsetHigh} << 32) | offsetLow; }
+  void setOffset(std::uint64_t o) {
+    offsetLow = static_cast<std::uint32_t>(o);
+    offsetHigh = static_cast<std::uint32_t>(o >> 32) & 0xFFFFu;
+  }
   std::uint64_t length() const { return (std::uint64_t{lengthHigh} << 32) | lengthLow; }
   void setLength(std::uint64_t n) {
     lengthLow = static_cast<std::uint32_t>(n);
-    lengthHigh = static_cast<std::uint32_t>(n >> 32) & 0x7FFFFFFFu;
+    lengthHigh = static_cast<std::uint32_t>(n >> 32) & 0x7FFFu;
   }
   static SegmentRecord From(const Segment& s) {
     SegmentRecord r;
-    r.offset = s.offset;
+    r.setOffset(s.offset);
     r.setLength(s.length);
     r.immediate = s.immediate;
     r.next = s.next;
     return r;
   }
-  Segment View() const { return Segment{offset, length(), next, immediate != 0}; }
+  Segment View() const { return Segment{offset(), length(), next, immediate != 0}; }
 };
-inline constexpr std::uint64_t kMaxSegmentLength = (std::uint64_t{1} << 63) - 1;
+static_assert(sizeof(SegmentRecord) == 16);
+inline constexpr std::uint64_t kMaxSegmentLength = (std::uint64_t{1} << 47) - 1;
+inline constexpr std::uint64_t kMaxSegmentOffset = (std::uint64_t{1} << 48) - 1;
 
 struct SpilledSegments {
   Split64 size;
@@ -117,7 +132,7 @@ struct SpilledSegments {
 // The segment index that stands for a value's own single segment.
 inline constexpr std::uint32_t kInlineSegment = 0xFFFFFFFEu;
 inline constexpr std::uint32_t kMaxSegmentsPerValue = 0xFFFFFFF0u;
-inline constexpr std::uint64_t kMaxInlineLength = (std::uint64_t{1} << 28) - 1;
+inline constexpr std::uint64_t kMaxInlineLength = (std::uint64_t{1} << 26) - 1;
 
 // The kind shares the count's word (of the same type, so that MinGW's layout packs them too).
 struct Object {
@@ -146,6 +161,17 @@ class ChunkedTable {
   void push_back(const T& entry) {
     if (m_size == m_chunks.size() * kChunkEntries) m_chunks.push_back(std::make_unique<T[]>(kChunkEntries));
     (*this)[m_size++] = entry;
+  }
+  // Grows to `n` entries of `fill`, or drops the entries from `n` on.
+  void resize(std::size_t n, const T& fill) {
+    while (m_size < n) push_back(fill);
+    m_size = n;
+    m_chunks.resize((n + kChunkEntries - 1) / kChunkEntries);
+  }
+  void assign(std::size_t n, const T& fill) {
+    m_chunks.clear();
+    m_size = 0;
+    resize(n, fill);
   }
 
   template <typename Table, typename Entry>
@@ -234,22 +260,22 @@ struct TocModel {
   std::uint32_t NextOf(std::uint32_t valueIndex) const {
     const ValueRecord& v = values[valueIndex];
     if (v.nextFollows) return valueIndex + 1;
-    return v.nextAside ? m_farNext.find(valueIndex)->second : kNone;
+    return v.nextAside ? m_farNext.Find(valueIndex) : kNone;
   }
   void SetNext(std::uint32_t valueIndex, std::uint32_t next) {
     ValueRecord& v = values[valueIndex];
-    if (v.nextAside) m_farNext.erase(valueIndex);
+    if (v.nextAside) m_farNext.Erase(valueIndex);
     v.nextFollows = next != kNone && next == valueIndex + 1;
     v.nextAside = next != kNone && next != valueIndex + 1;
-    if (v.nextAside) m_farNext[valueIndex] = next;
+    if (v.nextAside) m_farNext.Set(valueIndex, next);
   }
 
   // False when the value's size would no longer fit 64 bits, or it has as many segments as it may.
   bool AddSegment(std::uint32_t valueIndex, const Segment& s) {
     ValueRecord& v = values[valueIndex];
     if (SizeOf(v) > UINT64_MAX - s.length || SegmentCount(v) >= kMaxSegmentsPerValue) return false;
-    if (s.length > kMaxSegmentLength) return false;
-    if (!v.spilled && !v.single && s.length <= kMaxInlineLength) {
+    if (s.length > kMaxSegmentLength || s.offset > kMaxSegmentOffset) return false;
+    if (!v.spilled && !v.single && s.length <= kMaxInlineLength && s.offset <= kMaxInlineWhere) {
       v.setWhere(s.offset);
       v.length = static_cast<std::uint32_t>(s.length);
       v.immediate = s.immediate;
@@ -306,7 +332,7 @@ struct TocModel {
     return true;
   }
   void SetImmediate(ValueRecord& v, std::uint32_t s, std::uint64_t bytes) {
-    if (s == kInlineSegment) v.setWhere(bytes); else segments[s].offset = bytes;
+    if (s == kInlineSegment) v.setWhere(bytes); else segments[s].setOffset(bytes);
   }
 
   // The object recording the references inside a value, 0 for none. Values are decoded in
@@ -369,7 +395,7 @@ struct TocModel {
   std::vector<std::pair<PropertyId, TypeId>> m_pairs;
   std::unordered_map<std::uint64_t, std::uint32_t> m_pairIndex;
   std::uint32_t m_lastPair = 0;
-  std::unordered_map<std::uint32_t, std::uint32_t> m_farNext;  // value index, its next value
+  IndexMap m_farNext;  // value index, its next value
   bool m_sorted = true;
   std::unordered_map<ObjectId, std::uint32_t> m_byId;
   std::vector<std::pair<std::uint32_t, ObjectId>> m_referenceLists;  // value index, list object

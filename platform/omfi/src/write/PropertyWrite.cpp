@@ -106,7 +106,7 @@ void ForEachReference(ToolkitFile* file, std::uint32_t value, F each) {
 }
 
 void AddReferrer(ToolkitFile* file, ToolkitObject target) {
-  std::vector<std::uint32_t>& r = Writer(file)->referrers;
+  bento::ChunkedTable<std::uint32_t>& r = Writer(file)->referrers;
   if (r.size() <= target->index) r.resize(target->index + 1, 0);
   ++r[target->index];
 }

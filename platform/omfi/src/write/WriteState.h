@@ -14,7 +14,7 @@ struct WriteState {
   // How many references (properties and array elements) point at each object, by object index:
   // an object something refers to cannot be erased.
   // A count per object, not a map entry: the indices are dense and there are millions of them.
-  std::vector<std::uint32_t> referrers;
+  bento::ChunkedTable<std::uint32_t> referrers;
   // Per sequence (object index): the class of its last component and the length of its last
   // segment, for the transition rules.
   struct SequenceEnd {
