@@ -1,37 +1,17 @@
 #include "Kelvane/omfformat/SampleBytes.h"
 
-#include <bit>
 #include <cstring>
 
 namespace {
-
-std::uint64_t Load64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 void PickChannel16(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::size_t stride) {
   for (std::size_t f = 0; f < frames; ++f) std::memcpy(to + f * 2, from + f * stride, 2);
 }
 
-// Stereo 16-bit, the commonest interleaved source: four frames are two words, and the channel's
-// four samples are every other 16-bit lane of them, gathered into one word.
-void PickStereo16(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channel) {
-  std::size_t f = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    const std::uint8_t* frame = from - std::size_t{channel} * 2;
-    const unsigned shift = channel * 16;
-    const auto lanes = [shift](std::uint64_t w) {
-      w >>= shift;
-      return (w & 0xFFFFu) | ((w >> 16) & 0xFFFF0000u);
-    };
-    for (; f + 4 <= frames; f += 4) {
-      const std::uint64_t out = lanes(Load64(frame + f * 4)) | lanes(Load64(frame + f * 4 + 8)) << 32;
-      std::memcpy(to + f * 2, &out, 8);
-    }
-  }
-  PickChannel16(to + f * 2, from + f * 4, frames - f, 4);
+// Stereo 16-bit, the commonest interleaved source: with the stride fixed the compiler turns the
+// loop into vector shuffles, several times as fast as a word at a time.
+void PickStereo16(std::uint8_t* to, const std::uint8_t* from, std::size_t frames) {
+  for (std::size_t f = 0; f < frames; ++f) std::memcpy(to + f * 2, from + f * 4, 2);
 }
 
 // Each sample is moved as a 4-byte word whose last byte the next sample overwrites; the word read
@@ -48,7 +28,7 @@ void CopyChannelSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t 
                         std::uint32_t channel, std::uint32_t bytesPerSample) {
   const std::size_t stride = std::size_t{channels} * bytesPerSample;
   from += std::size_t{channel} * bytesPerSample;
-  if (bytesPerSample == 2 && channels == 2) return PickStereo16(to, from, frames, channel);
+  if (bytesPerSample == 2 && channels == 2) return PickStereo16(to, from, frames);
   if (bytesPerSample == 2) return PickChannel16(to, from, frames, stride);
   if (bytesPerSample == 3) return PickChannel24(to, from, frames, stride);
   for (std::size_t f = 0; f < frames; ++f) std::memcpy(to + f * bytesPerSample, from + f * stride, bytesPerSample);
