@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Listing.h"
 #include "MediaTestSupport.h"
@@ -29,12 +30,22 @@ struct Written {
   std::vector<std::uint8_t> samples;
 };
 
+// The samples as an AIFC stream stores them: each sample's bytes reversed.
+std::vector<std::uint8_t> BigEndian(std::vector<std::uint8_t> samples, std::int32_t bits) {
+  const std::size_t bps = static_cast<std::size_t>((bits + 7) / 8);
+  for (std::size_t i = 0; i + bps <= samples.size(); i += bps) std::reverse(samples.begin() + i, samples.begin() + i + bps);
+  return samples;
+}
+
 // A file with one master mob "M" and its file mob "F" of `codec`, holding `frames` frames
-// written in uneven blocks.
-Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std::int32_t channels, omfLength_t frames) {
+// written in uneven blocks; with `streamOrder` they are handed over as the stream stores them.
+Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std::int32_t channels, omfLength_t frames,
+                   bool streamOrder = false) {
   Written w{dir.File(std::string("media-") + codec + std::to_string(bits) + "-" + std::to_string(channels) + "-" +
-                     std::to_string(frames) + ".omf"),
+                     std::to_string(frames) + (streamOrder ? "-raw" : "") + ".omf"),
             Samples(frames, channels, bits)};
+  const std::vector<std::uint8_t> handed =
+      streamOrder && std::strcmp(codec, "AIFC") == 0 ? BigEndian(w.samples, bits) : w.samples;
   EXPECT_EQ(omfsSessionStart(), 0);
   omfmInit(omfsActiveSession);
   ToolkitFile* file = nullptr;
@@ -50,7 +61,8 @@ Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std
   omfLength_t done = 0;
   for (omfLength_t block : {omfLength_t{1}, omfLength_t{999}, omfLength_t{999}, omfLength_t{5040}, frames}) {
     block = std::min(block, frames - done);
-    EXPECT_EQ(omfmWriteDataSamples(media, block, w.samples.data() + static_cast<std::size_t>(done) * frameBytes), 0);
+    const std::uint8_t* from = handed.data() + static_cast<std::size_t>(done) * frameBytes;
+    EXPECT_EQ(streamOrder ? omfmWriteRawDataSamples(media, block, from) : omfmWriteDataSamples(media, block, from), 0);
     done += block;
   }
   EXPECT_EQ(omfmMediaHandleClose(media), 0);
@@ -61,19 +73,23 @@ Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std
 }
 
 // What is written comes back bit-identical through the reader, in both codecs, at 8, 16 and
-// 24 bits, mono and stereo; the close made the descriptor and every track (Q14: the master's
-// track 1 as long as the samples).
+// 24 bits, mono and stereo, whether handed over little-endian or in the stream's own order; the
+// close made the descriptor and every track (Q14: the master's track 1 as long as the samples).
 TEST(MediaWrite, WrittenAudioReadsBackBitIdentical) {
   struct Case {
     const char* codec;
     std::int32_t bits, channels;
     omfLength_t frames;
-  } cases[] = {{"AIFC", 16, 1, 12345}, {"AIFC", 24, 2, 7001}, {"AIFC", 8, 1, 999}, {"WAVE", 16, 2, 10080},
-               {"WAVE", 24, 1, 3}, {"AIFC", 16, 1, 0}};
+    bool streamOrder;
+  } cases[] = {{"AIFC", 16, 1, 12345, false}, {"AIFC", 24, 2, 7001, false}, {"AIFC", 8, 1, 999, false},
+               {"WAVE", 16, 2, 10080, false}, {"WAVE", 24, 1, 3, false},    {"AIFC", 16, 1, 0, false},
+               {"AIFC", 16, 1, 12345, true},  {"AIFC", 24, 2, 7001, true},  {"AIFC", 24, 1, 20000, true},
+               {"WAVE", 24, 1, 3, true}};
   TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.bits) + " x" + std::to_string(c.channels));
-    const Written w = WriteMedia(dir, c.codec, c.bits, c.channels, c.frames);
+    SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.bits) + " x" + std::to_string(c.channels) +
+                 (c.streamOrder ? " stream order" : ""));
+    const Written w = WriteMedia(dir, c.codec, c.bits, c.channels, c.frames, c.streamOrder);
     EXPECT_EQ(ListOmfFile(w.path).find("!error"), std::string::npos);  // before a session of its own
     OpenedFile f(w.path);
     ASSERT_EQ(f.openResult(), 0);
@@ -125,7 +141,7 @@ TEST(MediaWrite, WrittenAudioReadsBackBitIdentical) {
 }
 
 // The AIFC and WAVE data the writer embeds, taken out of the container, is read by sox to the
-// same samples.
+// same samples, however they were handed over.
 TEST(MediaWrite, EmbeddedDataIsReadBySox) {
 #ifdef _WIN32
   GTEST_SKIP() << "sox runs on the Linux build only";
@@ -133,9 +149,9 @@ TEST(MediaWrite, EmbeddedDataIsReadBySox) {
   if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
   TempDir dir;
   for (const char* codec : {"AIFC", "WAVE"}) {
-    for (std::int32_t bits : {16, 24}) {
-      SCOPED_TRACE(std::string(codec) + " " + std::to_string(bits));
-      const Written w = WriteMedia(dir, codec, bits, 2, 4410);
+    for (const auto& [bits, streamOrder] : {std::pair{16, false}, std::pair{24, false}, std::pair{16, true}, std::pair{24, true}}) {
+      SCOPED_TRACE(std::string(codec) + " " + std::to_string(bits) + (streamOrder ? " stream order" : ""));
+      const Written w = WriteMedia(dir, codec, bits, 2, 4410, streamOrder);
       OpenedFile f(w.path);
       ToolkitObject head = omfsFileGetHead(f.file()), data = nullptr;
       ASSERT_EQ(omfsGetObjRefArrayElem(f.file(), head, OMFI_HEAD_MediaData, 1, &data), 0);

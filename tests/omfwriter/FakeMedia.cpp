@@ -23,6 +23,11 @@ omfErr_t Write(ToolkitMedia* media, std::int64_t count, const void* buffer) {
   return 0;
 }
 
+omfErr_t WriteRaw(ToolkitMedia* media, std::int64_t count, const void* buffer) {
+  StreamOf(media).raw = true;
+  return Write(media, count, buffer);
+}
+
 omfErr_t Close(ToolkitMedia* media) {
   StreamOf(media).closed = true;
   return 0;
@@ -35,7 +40,7 @@ omfErr_t Link(ToolkitFile*, ToolkitObject, const char*, std::int32_t) {
 omfErr_t RawOpen(const char*, std::int32_t, ToolkitSession*, ToolkitFile**) { return 18; }
 omfErr_t Fill(ToolkitFile*, ToolkitObject, ToolkitFile*) { return 0; }
 
-const WriterMediaCalls kFakeCalls = {Create, Write, Close, Link, RawOpen, Fill};
+const WriterMediaCalls kFakeCalls = {Create, Write, WriteRaw, Close, Link, RawOpen, Fill};
 
 }  // namespace
 

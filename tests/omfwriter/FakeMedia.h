@@ -13,6 +13,7 @@ struct FakeStream {
   std::vector<std::int64_t> blocks;  // sample counts of the writes, in order
   std::string bytes;
   bool closed = false;
+  bool raw = false;  // some samples came in the stream's own byte order
 };
 
 class FakeMedia {

@@ -10,12 +10,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The samples the synthesiser puts in a mono source, little-endian as the media layer takes them.
-std::string SynthBytes(std::int64_t frames, std::int32_t bits) {
+// The samples the synthesiser puts in a mono source, little-endian or big-endian.
+std::string SynthBytes(std::int64_t frames, std::int32_t bits, bool bigEndian = false) {
   std::string bytes;
   for (std::int64_t f = 0; f < frames; ++f) {
     const std::int32_t v = refhost::SynthSample(f, 0, bits);
-    for (int b = 0; b < bits / 8; ++b) bytes.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+    for (int b = 0; b < bits / 8; ++b) {
+      const int shift = bigEndian ? bits - 8 - 8 * b : 8 * b;
+      bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+    }
   }
   return bytes;
 }
@@ -36,8 +39,12 @@ TEST(WriterMedia, EmbedsAiffAndWaveSamplesInBlocks) {
   EXPECT_EQ(media.streams[0].blocks, (std::vector<std::int64_t>{3360, 3360, 3280}));
   EXPECT_EQ(media.streams[0].bits, 24);
   EXPECT_EQ(media.streams[0].rate.numerator, 48000);
-  EXPECT_TRUE(media.streams[0].bytes == SynthBytes(10000, 24)) << "AIFF samples turned to little-endian";
+  // AIFF samples are already in the AIFC stream's order and go in untouched; WAVE samples are
+  // handed over little-endian, for the stream to turn.
+  EXPECT_TRUE(media.streams[0].raw);
+  EXPECT_TRUE(media.streams[0].bytes == SynthBytes(10000, 24, true)) << "AIFF samples as the file stores them";
   EXPECT_EQ(media.streams[1].blocks, (std::vector<std::int64_t>{3360, 2640}));
+  EXPECT_FALSE(media.streams[1].raw);
   EXPECT_TRUE(media.streams[1].bytes == SynthBytes(6000, 24)) << "WAVE samples copied as stored";
   EXPECT_TRUE(media.streams[0].closed && media.streams[1].closed);
   // Embedded files are removed by the host's export; a file no clip used is kept.

@@ -106,3 +106,4 @@ omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const 
 // name without a volume) to the source mob's descriptor; the descriptor then says its media is
 // not in an OMF file.
 omfErr_t omfmMobAttachLocator(ToolkitFile* file, ToolkitObject mob, const char* kind, const char* path);
+omfErr_t omfmWriteRawDataSamples(ToolkitMedia* media, omfLength_t count, const void* buffer);  // as the stream stores them

@@ -18,8 +18,12 @@ class SampleSource {
   // Samples the file's own header says it has; a file holding fewer was cut short.
   virtual std::uint64_t Declared() const = 0;
   virtual void Close() = 0;
+  // True when Read gives the samples big-endian, as the AIFC stream stores them, to go in
+  // untouched; otherwise they are little-endian.
+  virtual bool StreamOrder() const { return false; }
   // Sources that can pick one channel out of the file's interleaved frames themselves answer
-  // ReadChannel: `count` frames from frame `index`, little-endian, `read` in whole frames.
+  // ReadChannel: `count` frames from frame `index`, in the order Read gives, `read` in whole
+  // frames.
   virtual bool PicksChannels() const { return false; }
   virtual bool ReadChannel(std::uint32_t /*channels*/, std::uint32_t /*channel*/, std::uint32_t /*count*/,
                            std::uint8_t* /*buffer*/, std::uint32_t /*index*/, std::uint32_t* read) {
@@ -37,6 +41,7 @@ class ChannelSource : public SampleSource {
   std::uint64_t Held() const override;
   std::uint64_t Declared() const override;
   void Close() override;
+  bool StreamOrder() const override { return m_source.StreamOrder(); }
 
  private:
   SampleSource& m_source;

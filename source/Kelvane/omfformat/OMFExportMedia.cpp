@@ -19,7 +19,6 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "omfi/OMMedia.h"
-#include "os/os_sample_swap.h"
 #include "os/os_services.h"
 
 namespace {
@@ -105,7 +104,7 @@ void RecordMasterMob(COMFExportState& st, const UID& id) {
 // Channel `channel` of `count` frames from frame `index`, as the file stores it; a frame cut by
 // the end of the file is not a whole frame of the channel.
 bool PickChannel(SourceReadBuffer& samples, std::uint32_t channels, std::uint32_t channel, std::uint32_t bytesPerSample,
-                 bool swapped, std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) {
+                 std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) {
   const std::uint64_t frameBytes = std::uint64_t{channels} * bytesPerSample;
   const std::uint64_t bytes = std::uint64_t{count} * frameBytes;
   // Sample indexes of the whole file stay 32-bit, as the sources count them.
@@ -114,7 +113,7 @@ bool PickChannel(SourceReadBuffer& samples, std::uint32_t channels, std::uint32_
   std::uint32_t got = 0;
   if (!samples.Fetch(std::uint64_t{index} * frameBytes, static_cast<std::uint32_t>(bytes), &data, &got)) return false;
   *read = static_cast<std::uint32_t>(got / frameBytes);
-  CopyChannelSamples(buffer, data, *read, channels, channel, bytesPerSample, swapped);
+  CopyChannelSamples(buffer, data, *read, channels, channel, bytesPerSample);
   return true;
 }
 
@@ -122,7 +121,7 @@ class AiffSource : public SampleSource {
  public:
   AiffSource(CAIFFormat* aiff, std::int16_t bits)
       : m_aiff(aiff),
-        m_swapUnit(bits == 16 ? 2u : bits == 24 ? 3u : 0u),
+        m_streamOrder(bits == 16 || bits == 24),
         m_declared(std::uint64_t{aiff->nFrames} * aiff->nChannels),
         m_samples(aiff->m_pAIFFile ? aiff->m_pAIFFile->m_hDataFork : os::kNoFile, aiff->nDataOffset, aiff->nDataEnd) {}
   ~AiffSource() override { Close(); }
@@ -137,21 +136,17 @@ class AiffSource : public SampleSource {
     if (!m_samples.Fetch(std::uint64_t{index} * bytesPerSample, static_cast<std::uint32_t>(bytes), &data, &got))
       return false;
     *read = got / bytesPerSample;
-    os::CopySwappedSamples(buffer, data, std::size_t{*read} * bytesPerSample, m_swapUnit);
+    if (got) std::memcpy(buffer, data, got);
     return true;
   }
+  bool StreamOrder() const override { return m_streamOrder; }
   bool PicksChannels() const override { return true; }
   bool ReadChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* buffer,
                    std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
     const std::uint32_t bytesPerSample = m_aiff ? m_aiff->BytesPerSample() : 0;
     if (bytesPerSample == 0 || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile) return false;
-    // Only the channel's own samples are turned, as they are picked.
-    if (m_swapUnit == bytesPerSample)
-      return PickChannel(m_samples, channels, channel, bytesPerSample, true, count, buffer, index, read);
-    if (!PickChannel(m_samples, channels, channel, bytesPerSample, false, count, buffer, index, read)) return false;
-    os::CopySwappedSamples(buffer, buffer, std::size_t{*read} * bytesPerSample, m_swapUnit);
-    return true;
+    return PickChannel(m_samples, channels, channel, bytesPerSample, count, buffer, index, read);
   }
   std::uint64_t Held() const override {
     const std::uint32_t bytes = m_aiff ? m_aiff->BytesPerSample() : 0;
@@ -167,7 +162,9 @@ class AiffSource : public SampleSource {
 
  private:
   CAIFFormat* m_aiff;
-  std::uint32_t m_swapUnit;  // the event's sample size decides the turn, as it decides the stream's
+  // The event's sample size decides the stream's: 16- and 24-bit samples go in as the file holds
+  // them; others are handed over unturned as ever and the stream turns them.
+  bool m_streamOrder;
   std::uint64_t m_declared;
   SourceReadBuffer m_samples;
 };
@@ -217,7 +214,7 @@ class WaveSource : public SampleSource {
                    std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
     if (m_h == kInvalidFileHandle) return false;
-    return PickChannel(m_samples, channels, channel, m_bytesPerSample, false, count, buffer, index, read);
+    return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, buffer, index, read);
   }
   std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
   std::uint64_t Declared() const override { return m_declared / m_bytesPerSample; }
@@ -366,6 +363,8 @@ bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media,
     p->ProgressItem(1);
   }
   st.AbortCheck();
+  const WriterMediaCalls& calls = GetWriterMediaCalls();
+  const auto write = source.StreamOrder() ? calls.writeRawDataSamples : calls.writeDataSamples;
   std::uint32_t done = 0;
   for (;;) {
     const std::uint32_t count = std::min(block, n - done);
@@ -385,7 +384,7 @@ bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media,
       p->ProgressItem(0);
     }
     done += read;
-    const omfErr_t result = GetWriterMediaCalls().writeDataSamples(media, read, buffer.data());
+    const omfErr_t result = write(media, read, buffer.data());
     if (result != OM_ERR_NONE) {
       char line[160];
       std::snprintf(line, sizeof line, "*** Fatal Error %1d: omfmWriteDataSamples after MYconvWAVtoAIFF %s\n",

@@ -5,8 +5,9 @@
 
 namespace {
 
-const WriterMediaCalls kToolkitCalls = {omfmSoundMediaCreate,   omfmWriteDataSamples,  omfmMediaHandleClose,
-                                        omfmFileMobLinkRawFile, omfsRawMediaFileOpen, omfmCodecFillDescriptor};
+const WriterMediaCalls kToolkitCalls = {omfmSoundMediaCreate,   omfmWriteDataSamples, omfmWriteRawDataSamples,
+                                        omfmMediaHandleClose,   omfmFileMobLinkRawFile, omfsRawMediaFileOpen,
+                                        omfmCodecFillDescriptor};
 const WriterMediaCalls* g_calls = &kToolkitCalls;
 
 }  // namespace

@@ -14,6 +14,8 @@ struct WriterMediaCalls {
                                std::int32_t bitsPerSample, ToolkitMedia** media);
   // Appends `count` little-endian samples.
   omfErr_t (*writeDataSamples)(ToolkitMedia* media, std::int64_t count, const void* buffer);
+  // Appends `count` samples as the stream stores them (big-endian).
+  omfErr_t (*writeRawDataSamples)(ToolkitMedia* media, std::int64_t count, const void* buffer);
   omfErr_t (*mediaHandleClose)(ToolkitMedia* media);
   omfErr_t (*fileMobLinkRawFile)(ToolkitFile* file, ToolkitObject fileMob, const char* path, std::int32_t pathSize);
   omfErr_t (*rawMediaFileOpen)(const char* path, std::int32_t pathSize, ToolkitSession* session, ToolkitFile** raw);

@@ -6,8 +6,9 @@
 
 namespace {
 
-// Large enough that system calls vanish from the copy's cost, small enough to stay in the cache.
-constexpr std::uint32_t kBlockBytes = 1u << 20;
+// Large enough that system calls vanish from the copy's cost, small enough to stay in a core's
+// second-level cache while the copy picks and turns its samples.
+constexpr std::uint32_t kBlockBytes = 256u << 10;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "os/os_block_io.h"
 #include "os/os_services.h"
 
 namespace bento {
@@ -18,7 +19,11 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 class FileBytes final : public ByteSource {
  public:
   FileBytes(os::FileHandle handle, std::uint64_t size) : m_handle(handle), m_size(size) {}
-  ~FileBytes() override { os::Close(m_handle); }
+  ~FileBytes() override {
+    // Room set aside past the last byte is given back; the file keeps the size it was written to.
+    if (m_room.reserved()) os::SetSize(m_handle, m_size);
+    os::Close(m_handle);
+  }
 
   std::uint64_t Size() const override { return m_size; }
 
@@ -43,6 +48,8 @@ class FileBytes final : public ByteSource {
 
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
     Forget(offset, size);
+    // A container is written from start to end (only its headers are patched behind the end).
+    if (offset + size > m_size) m_room.Cover(m_handle, offset + size);
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -115,6 +122,7 @@ class FileBytes final : public ByteSource {
 
   os::FileHandle m_handle;
   std::uint64_t m_size;
+  os::SpaceAhead m_room;
   Block m_blocks[kBlocks];
   std::uint64_t m_clock = 0;
 };

@@ -220,7 +220,11 @@ bool Container::Append(const void* data, std::size_t size) {
   if (size >= kWriteBuffer) {
     if (!WriteAll(m_end, p, size)) return false;
   } else {
-    m_pending.insert(m_pending.end(), p, p + size);
+    // A range insert through the uncleared allocator moves a byte at a time; a copy into the
+    // grown buffer is one memcpy.
+    const std::size_t from = m_pending.size();
+    m_pending.resize(from + size);
+    std::memcpy(m_pending.data() + from, p, size);
   }
   m_end += size;
   return true;

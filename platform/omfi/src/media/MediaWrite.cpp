@@ -169,23 +169,28 @@ omfErr_t omfmSoundMediaCreate(ToolkitFile* file, ToolkitObject masterMob, Toolki
   return omfmAudioMediaCreate(file, masterMob, fileMob, sampleRate, bitsPerSample, 1, media);
 }
 
-omfErr_t omfmWriteDataSamples(ToolkitMedia* media, omfLength_t count, const void* buffer) {
-  ToolkitMedia* h = media::LiveHandle(media);
+namespace media {
+namespace {
+
+// Appends `count` frames in blocks; `turned` samples are little-endian and go into a big-endian
+// stream turned, straight into the container's write buffer, so that they are copied once.
+omfErr_t AppendSamples(ToolkitMedia* media, omfLength_t count, const void* buffer, bool turned) {
+  ToolkitMedia* h = LiveHandle(media);
   if (!h) return OM_ERR_BAD_MDHDL;
   if (!h->writing || !h->open) return OM_ERR_MEDIA_OPENMODE;
   if (count < 0) return OM_ERR_REQUIRED_POSITIVE;
   if (count > 0 && !buffer) return OM_ERR_NULL_PARAM;
   ToolkitMedia::WriteStream& w = *h->write;
   const std::size_t frameBytes = static_cast<std::size_t>(h->layout.FrameBytes());
-  const std::size_t blockFrames = std::max<std::size_t>(1, media::kBlockBytes / frameBytes);
+  const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
+  const bool turn = turned && h->layout.bigEndianSamples && h->layout.BytesPerSample() > 1;
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   bento::Container& c = h->file->c();
   for (omfLength_t done = 0; done < count;) {
     const std::size_t frames = static_cast<std::size_t>(std::min<omfLength_t>(count - done, static_cast<omfLength_t>(blockFrames)));
     const std::size_t bytes = frames * frameBytes;
     const std::uint8_t* block = in + static_cast<std::size_t>(done) * frameBytes;
-    if (h->layout.bigEndianSamples && h->layout.BytesPerSample() > 1) {
-      // Turned straight into the container's write buffer: the samples are copied once.
+    if (turn) {
       std::uint8_t* to = c.AppendValueInPlace(w.value, bytes);
       if (!to) return OM_ERR_MEDIA_WRITE;
       os::CopySwappedSamples(to, block, bytes, static_cast<std::uint32_t>(h->layout.BytesPerSample()));
@@ -196,4 +201,17 @@ omfErr_t omfmWriteDataSamples(ToolkitMedia* media, omfLength_t count, const void
     w.written += static_cast<omfLength_t>(frames);
   }
   return OM_ERR_NONE;
+}
+
+}  // namespace
+}  // namespace media
+
+omfErr_t omfmWriteDataSamples(ToolkitMedia* media, omfLength_t count, const void* buffer) {
+  return media::AppendSamples(media, count, buffer, true);
+}
+
+// A source stored as the stream stores its samples goes in untouched instead of being turned to
+// little-endian by its caller only to be turned back here.
+omfErr_t omfmWriteRawDataSamples(ToolkitMedia* media, omfLength_t count, const void* buffer) {
+  return media::AppendSamples(media, count, buffer, false);
 }
