@@ -13,7 +13,7 @@ build=$(cd "$1" && pwd)
 out=$2
 base=${3:-}
 host="$build/bin/omfhost"
-lister="$build/tests/omfi/omf-listing"
+lister="$build/tests/toolkit/read/omf-listing"
 [ -x "$lister" ] || lister=$(find "$build" -name omf-listing -type f -perm -u+x | head -n 1)
 
 rm -rf "$out"

@@ -9,6 +9,7 @@
 
 #include "Kelvane/KVPrivate.h"
 #include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfformat/read/ImportState.h"
 #include "StandInMedia.h"
 
 namespace {

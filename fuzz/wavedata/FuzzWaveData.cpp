@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Kelvane/omfformat/WaveData.h"
+#include "Kelvane/omfformat/write/WaveData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint64_t offset = 0, bytes = 0;

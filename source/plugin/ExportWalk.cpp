@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "Kelvane/omfformat/EditRates.h"
+#include "Kelvane/timing/EditRates.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"

@@ -1,7 +1,8 @@
 #include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfformat/read/ImportState.h"
 
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/omfformat/OMFComposition.h"
+#include "Kelvane/omfformat/read/OMFComposition.h"
 #include "common/Log.h"
 #include "omfi/OMToolkitWrite.h"
 

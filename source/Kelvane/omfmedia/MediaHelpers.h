@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfformat/read/ImportState.h"
 
 namespace media {
 
