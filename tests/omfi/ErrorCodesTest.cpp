@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,13 +16,14 @@ namespace {
 // the header without a text (or a text without a code) shows here.
 std::map<std::string, omfErr_t> NamedCodes() {
   std::ifstream in(OMF_ERRORS_HEADER);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string s = text.str();
   std::map<std::string, omfErr_t> codes;
-  const std::regex entry(R"((OM_ERR_\w+) = (\d+),)");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), entry); it != std::sregex_iterator(); ++it)
-    codes[(*it)[1]] = std::stoi((*it)[2]);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name, equals;
+    omfErr_t value = -1;
+    if (words >> name >> equals >> value && name.rfind("OM_ERR_", 0) == 0 && equals == "=") codes[name] = value;
+  }
   return codes;
 }
 
