@@ -6,24 +6,6 @@
 
 #include "omfi/OMToolkit.h"
 
-enum : omfErr_t {
-  OM_ERR_READ_ONLY_FILE = 22,         // a write to a file opened for reading
-  OM_ERR_NOT_RAW_MEDIA = 108,         // a raw file without an AIFF, AIFC or WAVE header
-  OM_ERR_PROP_NOT_IN_CLASS = 129,     // the object's class does not define the property
-  OM_ERR_BAD_VALUE_SIZE = 131,        // a value of another size than its type has
-  OM_ERR_INVALID_TIMECODE = 134,
-  OM_ERR_OBJECT_REFERENCED = 135,     // an object still referred to cannot be erased
-  OM_ERR_LEADING_TRANSITION = 154,    // a sequence may not begin with a transition
-  OM_ERR_ADJACENT_TRANSITION = 155,
-  OM_ERR_TRANSITION_TOO_LONG = 156,   // a transition longer than a segment beside it
-  OM_ERR_DATAKIND_MISMATCH = 157,     // a component of another data kind than its sequence
-  OM_ERR_BAD_CUT_POINT = 158,
-  OM_ERR_TRAILING_TRANSITION = 159,   // a track closed on a transition
-  OM_ERR_BAD_SIMPLE_TRACK = 168,
-  OM_ERR_TRACK_HAS_NO_SEQUENCE = 169,
-  OM_ERR_DUPLICATE_TRACK_ID = 172,
-};
-
 // Byte orders a file can be created in ('II' and 'MM').
 inline constexpr std::int16_t kByteOrderLittle = 0x4949;
 inline constexpr std::int16_t kByteOrderBig = 0x4D4D;

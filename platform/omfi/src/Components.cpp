@@ -16,7 +16,7 @@ constexpr int kMaxDepth = 64;
 omfErr_t Check(ToolkitFile* file, ToolkitObject obj) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!obj) return OM_ERR_NULLOBJECT;
-  if (!IsFileObject(file, obj)) return 119;
+  if (!IsFileObject(file, obj)) return OM_ERR_BAD_OBJHDL;
   return OM_ERR_NONE;
 }
 
@@ -54,7 +54,7 @@ omfErr_t SequenceLength1x(ToolkitFile* file, ToolkitObject seq, omfLength_t* len
 }
 
 omfErr_t Length(ToolkitFile* file, ToolkitObject cpnt, omfLength_t* length, int depth) {
-  if (depth > kMaxDepth) return 208;
+  if (depth > kMaxDepth) return OM_ERR_NESTING_TOO_DEEP;
   if (!file->v1()) return omfsGetLengthProp(file, cpnt, OMFI_CPNT_Length, length);
   if (Is(file, cpnt, "SEQU")) return SequenceLength1x(file, cpnt, length, depth);
   if (Is(file, cpnt, "TRKG")) return omfsGetLengthProp(file, cpnt, OMFI_TRKG_GroupLength, length);
@@ -97,7 +97,7 @@ omfErr_t omfiSegmentReadLength(ToolkitFile* file, ToolkitObject segment, omfLeng
 omfErr_t omfiSequenceCountComponents(ToolkitFile* file, ToolkitObject sequence, std::int32_t* count) {
   if (omfErr_t e = Check(file, sequence); e != OM_ERR_NONE) return e;
   if (!count) return OM_ERR_NULL_PARAM;
-  if (!Is(file, sequence, "SEQU")) return 142;
+  if (!Is(file, sequence, "SEQU")) return OM_ERR_NOT_SEQUENCE;
   *count = omfsCountObjRefArrayElems(file, sequence, SequenceList(file));
   return OM_ERR_NONE;
 }
@@ -110,7 +110,7 @@ omfErr_t omfiSequenceWalkComponents(ToolkitIterator* iter, ToolkitObject sequenc
   if (omfErr_t e = Check(file, sequence); e != OM_ERR_NONE) return e;
   if (!cpnt) return OM_ERR_NULL_PARAM;
   if (iter->kind == IterKind::kNone) {
-    if (!Is(file, sequence, "SEQU")) return 142;
+    if (!Is(file, sequence, "SEQU")) return OM_ERR_NOT_SEQUENCE;
     iter->kind = IterKind::kSequence;
     iter->owner = sequence;
     iter->count = omfsCountObjRefArrayElems(file, sequence, SequenceList(file));
@@ -230,7 +230,7 @@ omfErr_t omfiSourceClipReadFades(ToolkitFile* file, ToolkitObject clip, omfLengt
 omfErr_t omfiTransitionDescribe(ToolkitFile* file, ToolkitObject tran, ToolkitObject* datakind, omfLength_t* length,
                                 omfPosition_t* cutPoint, ToolkitObject* effect) {
   if (omfErr_t e = Check(file, tran); e != OM_ERR_NONE) return e;
-  if (!Is(file, tran, "TRAN")) return 144;
+  if (!Is(file, tran, "TRAN")) return OM_ERR_NOT_TRANSITION;
   ToolkitObject kind = nullptr, eff = nullptr;
   omfLength_t len = 0;
   omfPosition_t cut = 0;
@@ -271,7 +271,7 @@ omfErr_t Selected1x(ToolkitFile* file, ToolkitObject selector, ToolkitObject* se
 omfErr_t omfiSelectorDescribe(ToolkitFile* file, ToolkitObject selector, ToolkitObject* datakind, omfLength_t* length,
                               ToolkitObject* selected) {
   if (omfErr_t e = Check(file, selector); e != OM_ERR_NONE) return e;
-  if (!Is(file, selector, "SLCT")) return 145;
+  if (!Is(file, selector, "SLCT")) return OM_ERR_NOT_SELECTOR;
   ToolkitObject kind = nullptr, sel = nullptr;
   omfLength_t len = 0;
   if (omfErr_t e = omfiComponentDescribe(file, selector, &kind, &len); e != OM_ERR_NONE) return e;
@@ -289,7 +289,7 @@ omfErr_t omfiSelectorDescribe(ToolkitFile* file, ToolkitObject selector, Toolkit
 omfErr_t omfiSelectorCountAlternates(ToolkitFile* file, ToolkitObject selector, std::int32_t* count) {
   if (omfErr_t e = Check(file, selector); e != OM_ERR_NONE) return e;
   if (!count) return OM_ERR_NULL_PARAM;
-  if (!Is(file, selector, "SLCT")) return 145;
+  if (!Is(file, selector, "SLCT")) return OM_ERR_NOT_SELECTOR;
   if (file->v1()) {
     const std::int32_t n = omfsCountObjRefArrayElems(file, selector, OMFI_TRKG_Tracks);
     *count = n > 0 ? n - 1 : 0;
@@ -336,7 +336,7 @@ omfErr_t omfiNestCountSlots(ToolkitFile* file, ToolkitObject nest, std::int32_t*
   if (omfErr_t e = Check(file, nest); e != OM_ERR_NONE) return e;
   if (!count) return OM_ERR_NULL_PARAM;
   if (file->v1()) return OM_ERR_NOT_IN_15;
-  if (!Is(file, nest, "NEST")) return 146;
+  if (!Is(file, nest, "NEST")) return OM_ERR_NOT_NESTED_SCOPE;
   *count = omfsCountObjRefArrayElems(file, nest, OMFI_NEST_Slots);
   return OM_ERR_NONE;
 }
@@ -402,7 +402,7 @@ omfErr_t omfiConstValueDescribe(ToolkitFile* file, ToolkitObject value, ToolkitO
   ToolkitObject kind = nullptr;
   omfLength_t len = 0;
   if (omfErr_t e = omfiComponentDescribe(file, value, &kind, &len); e != OM_ERR_NONE) return e;
-  if (!Is(file, value, "CVAL")) return 147;
+  if (!Is(file, value, "CVAL")) return OM_ERR_NOT_VALUE;
   if (omfErr_t e = ReadDataValue(file, value, OMFI_CVAL_Value, bufSize, bytesRead, buf); e != OM_ERR_NONE) return e;
   if (datakind) *datakind = kind;
   if (length) *length = len;
@@ -428,7 +428,7 @@ omfErr_t omfiVaryValueDescribe(ToolkitFile* file, ToolkitObject value, ToolkitOb
   omfLength_t len = 0;
   std::int32_t interp = 0;
   if (omfErr_t e = omfiComponentDescribe(file, value, &kind, &len); e != OM_ERR_NONE) return e;
-  if (!Is(file, value, "VVAL")) return 147;
+  if (!Is(file, value, "VVAL")) return OM_ERR_NOT_VALUE;
   if (omfErr_t e = omfsGetEnum16Prop(file, value, OMFI_VVAL_Interpolation, &interp); e != OM_ERR_NONE) return e;
   if (datakind) *datakind = kind;
   if (interpolation) *interpolation = interp;
@@ -467,7 +467,7 @@ omfErr_t omfiControlPointDescribe(ToolkitFile* file, ToolkitObject point, Ration
 
 omfErr_t omfiTimecodeDescribe(ToolkitFile* file, ToolkitObject timecode, omfLength_t* length, TimecodeValue* value) {
   if (omfErr_t e = Check(file, timecode); e != OM_ERR_NONE) return e;
-  if (!Is(file, timecode, "TCCP")) return 148;
+  if (!Is(file, timecode, "TCCP")) return OM_ERR_NOT_TIMECODE;
   omfLength_t len = 0;
   TimecodeValue tc{0, 0, 0};
   if (omfErr_t e = omfiComponentReadLength(file, timecode, &len); e != OM_ERR_NONE) return e;

@@ -9,7 +9,7 @@ namespace {
 omfErr_t Check(ToolkitFile* file, ToolkitObject obj) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!obj) return OM_ERR_NULLOBJECT;
-  if (!IsFileObject(file, obj)) return 119;
+  if (!IsFileObject(file, obj)) return OM_ERR_BAD_OBJHDL;
   return OM_ERR_NONE;
 }
 
@@ -35,9 +35,9 @@ omfErr_t omfiEffectDescribe(ToolkitFile* file, ToolkitObject effect, ToolkitObje
   if (file->v1()) {
     // 1.x has no effect objects; its transitions and track groups are described as effects
     // without a definition.
-    if (!Is(file, effect, "TRKG")) return 143;
+    if (!Is(file, effect, "TRKG")) return OM_ERR_NOT_EFFECT;
   } else {
-    if (!Is(file, effect, "EFFE")) return 143;
+    if (!Is(file, effect, "EFFE")) return OM_ERR_NOT_EFFECT;
     if (omfErr_t e = omfsGetObjRefProp(file, effect, OMFI_EFFE_EffectKind, &def); e != OM_ERR_NONE) return e;
   }
   if (omfErr_t e = omfiComponentDescribe(file, effect, &kind, &len); e != OM_ERR_NONE) return e;
@@ -77,7 +77,7 @@ omfErr_t omfiEffectDefDescribe(ToolkitFile* file, ToolkitObject definition, std:
                                std::int32_t nameSize, char* name, std::int32_t descSize, char* description,
                                omfArgIDType_t* bypass, bool* isTimeWarp) {
   if (omfErr_t e = Check(file, definition); e != OM_ERR_NONE) return e;
-  if (!Is(file, definition, "EDEF")) return 118;
+  if (!Is(file, definition, "EDEF")) return OM_ERR_WRONG_CLASS;
   if (id && idSize > 0) {
     if (omfErr_t e = omfsGetUniqueNameProp(file, definition, OMFI_EDEF_EffectID, id, idSize); e != OM_ERR_NONE)
       return e;
@@ -169,7 +169,7 @@ void TakeSlot(ToolkitFile* file, ToolkitObject effect, omfArgIDType_t arg, Toolk
 
 omfErr_t CheckEffect(ToolkitFile* file, ToolkitObject effect) {
   if (omfErr_t e = Check(file, effect); e != OM_ERR_NONE) return e;
-  return Is(file, effect, "EFFE") ? OM_ERR_NONE : 143;
+  return Is(file, effect, "EFFE") ? OM_ERR_NONE : OM_ERR_NOT_EFFECT;
 }
 
 }  // namespace

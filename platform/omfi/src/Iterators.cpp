@@ -32,7 +32,7 @@ omfErr_t omfsObjectWalkProperties(ToolkitIterator* iter, ToolkitObject obj, omfP
   if (!IterUsable(iter)) return OM_ERR_BAD_ITHDL;
   ToolkitFile* file = iter->file;
   if (!obj) return OM_ERR_NULLOBJECT;
-  if (!IsFileObject(file, obj)) return 119;
+  if (!IsFileObject(file, obj)) return OM_ERR_BAD_OBJHDL;
   bento::Container& c = file->c();
   if (iter->kind == IterKind::kNone) {
     iter->kind = IterKind::kProperties;

@@ -12,7 +12,7 @@ namespace {
 omfErr_t CheckMob(ToolkitFile* file, ToolkitObject mob) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!mob) return OM_ERR_NULLOBJECT;
-  if (!IsFileObject(file, mob)) return 119;
+  if (!IsFileObject(file, mob)) return OM_ERR_BAD_OBJHDL;
   return OM_ERR_NONE;
 }
 
@@ -314,7 +314,7 @@ omfErr_t omfiMobFindTrackByID(ToolkitFile* file, ToolkitObject mob, std::uint32_
       return OM_ERR_NONE;
     }
   }
-  return 141;
+  return OM_ERR_NOT_TRACK;
 }
 
 // --- tracks ------------------------------------------------------------------------------------
@@ -363,12 +363,13 @@ omfErr_t omfiTrackReadDescription(ToolkitFile* file, ToolkitObject track, std::i
   omfPosition_t org = 0;
   if (file->v1()) {
     auto it = file->trackId1x.find(track->index);
-    if (it == file->trackId1x.end()) return 141;
+    if (it == file->trackId1x.end()) return OM_ERR_NOT_TRACK;
     id = it->second;
     if (name && nameSize > 0) name[0] = '\0';  // 1.x tracks have no names
   } else {
     ToolkitObject trkd = nullptr;
-    if (omfErr_t e = TrackDescription(file, track, &trkd); e != OM_ERR_NONE) return e == OM_ERR_PROP_NOT_PRESENT ? 141 : e;
+    if (omfErr_t e = TrackDescription(file, track, &trkd); e != OM_ERR_NONE)
+      return e == OM_ERR_PROP_NOT_PRESENT ? omfErr_t{OM_ERR_NOT_TRACK} : e;
     if (omfErr_t e = omfsGetUInt32Prop(file, trkd, OMFI_TRKD_TrackID, &id); e != OM_ERR_NONE) return e;
     if (omfErr_t e = omfsGetPositionProp(file, trkd, OMFI_TRKD_Origin, &org); e != OM_ERR_NONE &&
                                                                             e != OM_ERR_PROP_NOT_PRESENT)

@@ -12,7 +12,7 @@ namespace {
 omfErr_t Usable(ToolkitFile* file, ToolkitObject obj) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!obj) return OM_ERR_NULLOBJECT;
-  if (!IsFileObject(file, obj)) return 119;
+  if (!IsFileObject(file, obj)) return OM_ERR_BAD_OBJHDL;
   return OM_ERR_NONE;
 }
 
@@ -63,7 +63,7 @@ std::uint64_t ValueSize(ToolkitFile* file, std::uint32_t value) { return file->c
 omfErr_t ReadValueBytes(ToolkitFile* file, std::uint32_t value, std::uint64_t offset, void* buf, std::size_t size) {
   std::size_t got = 0;
   if (!file->c().ReadValue(value, offset, buf, size, &got)) return OM_ERR_BENTO_PROBLEM;
-  return got == size ? OM_ERR_NONE : 124;
+  return got == size ? OM_ERR_NONE : OM_ERR_BAD_PROPSIZE;
 }
 
 std::uint16_t Swap16(ToolkitFile* file, const std::uint8_t* p) { return bento::Load16(p, file->omfBigEndian); }
@@ -82,7 +82,7 @@ omfErr_t ReadReference(ToolkitFile* file, std::uint32_t value, std::uint64_t off
   bento::ObjectId id = 0;
   if (!file->c().ResolveReference(value, key, &id)) return OM_ERR_BENTO_PROBLEM;
   ToolkitObject target = HandleOfId(file, id);
-  if (!target) return 117;
+  if (!target) return OM_ERR_DANGLING_REF;
   *out = target;
   return OM_ERR_NONE;
 }
@@ -97,7 +97,7 @@ omfErr_t ReadFixed(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, std
   if (!out) return OM_ERR_NULL_PARAM;
   std::uint32_t v = bento::kNone;
   if (omfErr_t e = FindValue(file, obj, prop, types, &v); e != OM_ERR_NONE) return e;
-  if (ValueSize(file, v) != size) return 124;
+  if (ValueSize(file, v) != size) return OM_ERR_BAD_PROPSIZE;
   std::uint8_t bytes[16];
   if (omfErr_t e = ReadValueBytes(file, v, 0, bytes, size); e != OM_ERR_NONE) return e;
   *out = decode(file, bytes);
@@ -161,7 +161,7 @@ omfErr_t ReadWide(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, std:
     const std::uint32_t raw = Swap32(file, bytes);
     *out = narrowUnsigned ? std::int64_t{raw} : std::int64_t{static_cast<std::int32_t>(raw)};
   } else {
-    return 124;
+    return OM_ERR_BAD_PROPSIZE;
   }
   return OM_ERR_NONE;
 }
@@ -251,7 +251,7 @@ omfErr_t omfsGetEnum16Prop(ToolkitFile* file, ToolkitObject obj, omfProperty_t p
   if (omfErr_t e = FindAnyValue(file, obj, prop, &v); e != OM_ERR_NONE) return e;
   std::uint8_t bytes[4];
   const std::uint64_t size = ValueSize(file, v);
-  if (size != 2 && size != 4) return 124;
+  if (size != 2 && size != 4) return OM_ERR_BAD_PROPSIZE;
   if (omfErr_t e = ReadValueBytes(file, v, 0, bytes, static_cast<std::size_t>(size)); e != OM_ERR_NONE) return e;
   *out = size == 2 ? static_cast<std::int16_t>(Swap16(file, bytes)) : static_cast<std::int32_t>(Swap32(file, bytes));
   return OM_ERR_NONE;
@@ -261,7 +261,7 @@ omfErr_t omfsGetObjRefProp(ToolkitFile* file, ToolkitObject obj, omfProperty_t p
   if (!out) return OM_ERR_NULL_PARAM;
   std::uint32_t v = bento::kNone;
   if (omfErr_t e = FindValue(file, obj, prop, {omfi_ObjRef}, &v); e != OM_ERR_NONE) return e;
-  if (ValueSize(file, v) != ReferenceSize(file)) return 124;
+  if (ValueSize(file, v) != ReferenceSize(file)) return OM_ERR_BAD_PROPSIZE;
   ToolkitObject target = nullptr;
   if (omfErr_t e = ReadReference(file, v, 0, &target); e != OM_ERR_NONE) return e;
   target->Use();
@@ -308,12 +308,12 @@ omfErr_t omfsArrayPropCount(ToolkitFile* file, ToolkitObject obj, omfProperty_t 
   std::uint32_t v = bento::kNone;
   if (omfErr_t e = FindValue(file, obj, prop, {type}, &v); e != OM_ERR_NONE) return e;
   const std::uint64_t size = ValueSize(file, v);
-  if (size < 2) return 124;
+  if (size < 2) return OM_ERR_BAD_PROPSIZE;
   // Segments may repeat the same bytes: an array larger than its file is not believed.
-  if (size > file->c().fileSize()) return 128;
+  if (size > file->c().fileSize()) return OM_ERR_BAD_ARRAYCOUNT;
   // The stored count saturates for long arrays; the size tells the truth.
   const std::uint64_t n = (size - 2) / static_cast<std::uint64_t>(elementSize);
-  if (n > INT32_MAX) return 128;
+  if (n > INT32_MAX) return OM_ERR_BAD_ARRAYCOUNT;
   *count = static_cast<std::int32_t>(n);
   return OM_ERR_NONE;
 }
@@ -350,7 +350,7 @@ omfErr_t omfsObjRefResolveKey(ToolkitFile* file, const void* key, ToolkitObject*
     id = bento::Load32(k, file->c().bigEndian());
   }
   ToolkitObject target = HandleOfId(file, id);
-  if (!target) return 117;
+  if (!target) return OM_ERR_DANGLING_REF;
   *out = target;
   return OM_ERR_NONE;
 }
@@ -420,7 +420,7 @@ omfErr_t omfsFormatInteger(std::int64_t value, std::int32_t radix, std::int32_t 
   if (value < 0) digits[n++] = '-';
   if (n + 1 > size) {
     std::snprintf(buf, static_cast<std::size_t>(size), "%s", "*err*");
-    return 126;
+    return OM_ERR_INTERN_TOO_SMALL;
   }
   for (int i = 0; i < n; ++i) buf[i] = digits[n - 1 - i];
   buf[n] = '\0';

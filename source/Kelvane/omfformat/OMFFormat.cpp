@@ -47,7 +47,8 @@ const std::string& EffectIdentifier(int index) {
 }
 
 bool IsQuietOmfError(omfErr_t code) {
-  return code == 84 || code == 108 || code == 109 || code == 116 || code == 139 || code == 150;
+  return code == OM_ERR_CODEC_INVALID || code == OM_ERR_AIFC_DATA || code == OM_ERR_WAVE_DATA ||
+         code == OM_ERR_NULLOBJECT || code == OM_ERR_MOB_NOT_FOUND || code == OM_ERR_NO_MORE_OBJECTS;
 }
 
 void RaiseOmfError(omfErr_t code) {

@@ -67,7 +67,8 @@ Bytes Aiff(const char* formType, std::uint32_t channels, std::uint32_t frames, s
   Be32(b, frames);
   Be16(b, bits);
   b.insert(b.end(), rate.begin(), rate.end());
-  b.resize(b.size() + (commSize > 18 ? commSize - 18 : 0), 0);
+  if (commSize >= 22) Put(b, "NONE");  // an AIFC form names its compression
+  b.resize(b.size() + (commSize > b.size() - 20 ? commSize - (b.size() - 20) : 0), 0);
   return b;
 }
 
@@ -164,6 +165,11 @@ TEST(RawMediaHeader, MalformedHeadersAreRefused) {
       {"infinite rate", Aiff("AIFF", 1, 7, 16, {0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0})},
       {"zero rate", Aiff("AIFF", 1, 7, 16, Bytes(10, 0))},
       {"AIFF of another form", Aiff("8SVX", 1, 7, 16, k44100)},
+      {"compressed AIFC", [] {
+         Bytes b = Aiff("AIFC", 1, 7, 16, k44100, 38);
+         std::memcpy(&b[38], "ima4", 4);
+         return b;
+       }()},
   };
   for (const Case& c : cases) {
     RawMediaHeader h;

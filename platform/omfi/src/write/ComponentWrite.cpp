@@ -74,7 +74,7 @@ omfErr_t omfiComponentPutKindAndLength(ToolkitFile* file, ToolkitObject cpnt, To
 omfErr_t omfiSequenceAddComponent(ToolkitFile* file, ToolkitObject sequence, ToolkitObject cpnt) {
   if (omfErr_t e = CheckWrite(file, sequence); e != OM_ERR_NONE) return e;
   if (omfErr_t e = CheckWrite(file, cpnt); e != OM_ERR_NONE) return e;
-  if (!Is(file, sequence, "SEQU")) return 142;
+  if (!Is(file, sequence, "SEQU")) return OM_ERR_NOT_SEQUENCE;
   if (!Is(file, cpnt, "CPNT")) return OM_ERR_BADCLASS;
   if (cpnt == sequence) return OM_ERR_CYCLIC_REFERENCE;
   ToolkitObject seqKind = nullptr, kind = nullptr;
@@ -160,7 +160,7 @@ omfErr_t omfiTransitionCreate(ToolkitFile* file, ToolkitObject datakind, omfLeng
                               ToolkitObject effect, ToolkitObject* transition) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (cutPoint < 0 || cutPoint > length) return OM_ERR_BAD_CUT_POINT;
-  if (!effect || !Is(file, effect, "EFFE")) return 143;
+  if (!effect || !Is(file, effect, "EFFE")) return OM_ERR_NOT_EFFECT;
   ToolkitObject t = nullptr;
   omfErr_t e = NewComponent(file, "TRAN", datakind, length, &t);
   if (e == OM_ERR_NONE) e = omfsPutPositionProp(file, t, OMFI_TRAN_CutPoint, cutPoint);
@@ -195,7 +195,7 @@ omfErr_t omfiEffectDefCreate(ToolkitFile* file, const char* effectID, const char
 omfErr_t omfiEffectCreate(ToolkitFile* file, ToolkitObject datakind, omfLength_t length, ToolkitObject definition,
                           ToolkitObject* effect) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
-  if (!definition || !Is(file, definition, "EDEF")) return 118;
+  if (!definition || !Is(file, definition, "EDEF")) return OM_ERR_WRONG_CLASS;
   ToolkitObject fx = nullptr;
   omfErr_t e = NewComponent(file, "EFFE", datakind, length, &fx);
   if (e == OM_ERR_NONE) e = omfsPutObjRefProp(file, fx, OMFI_EFFE_EffectKind, definition);
@@ -206,7 +206,7 @@ omfErr_t omfiEffectCreate(ToolkitFile* file, ToolkitObject datakind, omfLength_t
 
 omfErr_t omfiEffectAddArgSlot(ToolkitFile* file, ToolkitObject effect, omfArgIDType_t argID, ToolkitObject value) {
   if (omfErr_t e = CheckWrite(file, effect); e != OM_ERR_NONE) return e;
-  if (!Is(file, effect, "EFFE")) return 143;
+  if (!Is(file, effect, "EFFE")) return OM_ERR_NOT_EFFECT;
   if (!value || !Is(file, value, "SEGM")) return OM_ERR_BADCLASS;
   ToolkitObject slot = nullptr;
   omfErr_t e = NewObject(file, "ESLT", &slot);
@@ -247,7 +247,7 @@ omfErr_t omfiVaryValueCreate(ToolkitFile* file, ToolkitObject datakind, omfLengt
 omfErr_t omfiVaryValueAddControlPoint(ToolkitFile* file, ToolkitObject value, Rational time, std::int32_t editHint,
                                       ToolkitObject datakind, std::int32_t size, const void* bytes) {
   if (omfErr_t e = CheckWrite(file, value); e != OM_ERR_NONE) return e;
-  if (!Is(file, value, "VVAL")) return 147;
+  if (!Is(file, value, "VVAL")) return OM_ERR_NOT_VALUE;
   // A point's time is a fraction of the value's length.
   if (time.denominator <= 0 || time.numerator < 0 || time.numerator > time.denominator) return OM_ERR_ZERO_DIVIDE;
   if (editHint < 0 || editHint > 4) return OM_ERR_BADTYPE;
@@ -271,7 +271,7 @@ omfErr_t omfiVaryValueAddControlPoint(ToolkitFile* file, ToolkitObject value, Ra
 
 omfErr_t omfiNestAddSlot(ToolkitFile* file, ToolkitObject nest, ToolkitObject segment) {
   if (omfErr_t e = CheckWrite(file, nest); e != OM_ERR_NONE) return e;
-  if (!Is(file, nest, "NEST")) return 146;
+  if (!Is(file, nest, "NEST")) return OM_ERR_NOT_NESTED_SCOPE;
   if (!segment || !Is(file, segment, "SEGM")) return OM_ERR_BADCLASS;
   if (segment == nest) return OM_ERR_CYCLIC_REFERENCE;
   return AppendReference(file, nest, OMFI_NEST_Slots, segment);

@@ -42,7 +42,7 @@ omfErr_t omfmFileMobCreate(ToolkitFile* file, const char* name, Rational sampleR
                            ToolkitObject* mob) {
   if (!codec || !mob) return OM_ERR_NULL_PARAM;
   const bool aifc = std::strcmp(codec, "AIFC") == 0;
-  if (!aifc && std::strcmp(codec, "WAVE") != 0) return 84;  // no such codec
+  if (!aifc && std::strcmp(codec, "WAVE") != 0) return OM_ERR_CODEC_INVALID;
   if (sampleRate.numerator <= 0 || sampleRate.denominator <= 0) return OM_ERR_ZERO_DIVIDE;
   const double rate = double(sampleRate.numerator) / sampleRate.denominator;
   ToolkitObject descriptor = nullptr, fileMob = nullptr;
@@ -123,6 +123,6 @@ omfErr_t omfiTrackPutPhysicalNumber(ToolkitFile* file, ToolkitObject track, std:
   if (omfErr_t e = CheckWrite(file, track); e != OM_ERR_NONE) return e;
   ToolkitObject trkd = nullptr;
   if (omfErr_t e = omfsGetObjRefProp(file, track, OMFI_MSLT_TrackDesc, &trkd); e != OM_ERR_NONE)
-    return e == OM_ERR_PROP_NOT_PRESENT ? 141 : e;
+    return e == OM_ERR_PROP_NOT_PRESENT ? omfErr_t{OM_ERR_NOT_TRACK} : e;
   return omfsPutUInt32Prop(file, trkd, OMFI_TRKD_PhysicalTrack, number);
 }

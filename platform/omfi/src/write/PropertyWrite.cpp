@@ -120,7 +120,7 @@ void Release(ToolkitFile* file, std::uint32_t value) {
 
 omfErr_t CheckTarget(ToolkitFile* file, ToolkitObject target) {
   if (!target) return OM_ERR_NULLOBJECT;
-  if (!IsFileObject(file, target)) return 119;
+  if (!IsFileObject(file, target)) return OM_ERR_BAD_OBJHDL;
   if (ClassOf(file, target) == 0) return OM_ERR_BADCLASS;  // erased, or not an OMF object
   return OM_ERR_NONE;
 }
@@ -145,7 +145,7 @@ omfErr_t CheckWrite(ToolkitFile* file, ToolkitObject obj) {
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   if (!file->writer) return OM_ERR_READ_ONLY_FILE;
   if (!obj) return OM_ERR_NULLOBJECT;
-  if (!IsFileObject(file, obj)) return 119;
+  if (!IsFileObject(file, obj)) return OM_ERR_BAD_OBJHDL;
   return OM_ERR_NONE;
 }
 

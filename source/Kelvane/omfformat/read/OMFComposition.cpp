@@ -14,10 +14,6 @@ void Check(omfErr_t code) {
   if (code != OM_ERR_NONE) RaiseOmfError(code);
 }
 
-// Writer track handles that cannot take a clip.
-constexpr omfErr_t kErrTrackHandleInvalid = 168;
-constexpr omfErr_t kErrTrackWithoutSequence = 169;
-
 // A host position or length as whole edit units; what no 64-bit count can hold (NaN, negative
 // or huge values) counts as 0 or the largest count, never as an undefined conversion.
 std::int64_t WholeUnits(double value) {
@@ -235,8 +231,8 @@ CKvOmfEvent* COMFTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel*, const char
   COMFTrackPrivate& r = *m_pRecord;
   if (!omfsFileIsValid(r.file)) RaiseOmfError(OM_ERR_BAD_FHDL);
   ToolkitSimpleTrack* simple = r.simpleTrack;
-  if (!simple || !omfiTrackHandleIsValid(simple)) RaiseOmfError(kErrTrackHandleInvalid);
-  if (!omfiTrackHandleHasSequence(simple)) RaiseOmfError(kErrTrackWithoutSequence);
+  if (!simple || !omfiTrackHandleIsValid(simple)) RaiseOmfError(OM_ERR_BAD_SIMPLE_TRACK);
+  if (!omfiTrackHandleHasSequence(simple)) RaiseOmfError(OM_ERR_TRACK_HAS_NO_SEQUENCE);
   if (!pEvent) return nullptr;
   const std::int64_t position = WholeUnits(pEvent->GetPosition());
   const std::int64_t length = WholeUnits(pEvent->GetLength());
