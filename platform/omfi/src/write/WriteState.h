@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../FileState.h"
+#include "FileState.h"
 #include "omfi/OMToolkitWrite.h"
 
 struct WriteState {
