@@ -73,7 +73,7 @@ std::string ChooseWaveLocatorPath(const std::vector<Locator>& locators) {
 }
 
 CProgressDlg* COMFMediaObject::OwnerProgress() const {
-  return m_pPrivate && m_pPrivate->m_pOwner ? m_pPrivate->m_pOwner->m_pProgress : nullptr;
+  return m_pPrivate ? m_pPrivate->m_pProgress : nullptr;
 }
 
 COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob, ToolkitObject track) {
@@ -105,7 +105,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
     return nullptr;
   }
 
-  const std::string folder = m_pPrivate->m_strAssetFolder;
+  const std::string& folder = m_pPrivate->m_strAssetFolder;
   SourceRef clipRef{};
   if (isSequence)
     if (ToolkitObject first = media::FirstSoundClip(file, segment)) omfiSourceClipReadRef(file, first, &clipRef);
@@ -142,7 +142,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
           channel->m_strMediaFile = fileName;
           channel->m_strLocatorPath = path1;
           channel->SetFlag(1);
-          if (m_pPrivate->m_pOwner && m_pPrivate->m_pOwner->m_nMediaDataCount == 1) {
+          if (m_pPrivate->m_nMediaDataCount == 1) {
             LogPrintf(1, 0, "%s\n\n", kEncapsulatedWave);
             if (m_pProgress) m_pProgress->AddToWarning(kEncapsulatedWave, 3505, 0);
           }

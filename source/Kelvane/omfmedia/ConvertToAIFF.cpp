@@ -255,7 +255,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   if (m_pDestChannel->GetFlag() == 0) return 0;
   if (folder.size() < 3) return 0;
 
-  const std::string path = folder + m_pDestChannel->m_strMobIDText + ".aif";
+  const std::string path = ConvertedAiffPath(folder, m_pDestChannel->m_strMobIDText);
   m_strMediaFile = path;
   if (progress) progress->SetCaptionText(GetSourceName().c_str(), 0);
   std::map<std::string, std::string>* converted =

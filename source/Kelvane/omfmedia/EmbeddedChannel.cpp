@@ -2,7 +2,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfmedia/MediaHelpers.h"
 #include "Kelvane/omfmedia/MediaNames.h"
 #include "common/Log.h"

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Kelvane/omfformat/OMFFormat.h"
-#include "Kelvane/omfformat/read/ImportState.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
+#include "Kelvane/omfmedia/MediaImportContext.h"
+#include "Kelvane/omfmedia/MediaObjects.h"
 
 namespace media {
 

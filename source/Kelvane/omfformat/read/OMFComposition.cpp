@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "common/Log.h"
 #include "omfi/OMToolkitWrite.h"
 

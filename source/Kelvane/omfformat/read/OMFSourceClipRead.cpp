@@ -2,7 +2,7 @@
 // composition mobs and master mobs to the media channel that the media pass registered.
 #include <cstring>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "common/Log.h"
 

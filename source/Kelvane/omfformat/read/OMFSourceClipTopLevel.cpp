@@ -2,7 +2,7 @@
 // composition mobs to the file mob whose media channel plays it.
 #include <cstring>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "common/Log.h"
 

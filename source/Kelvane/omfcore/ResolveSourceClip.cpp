@@ -1,6 +1,7 @@
 // Following a master-mob track down to the mob that holds its media. The source clip reader uses
 // it where a clip's own reference leads into a mob whose tracks must be resolved further.
-#include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
 #include "common/Log.h"
 
 namespace {

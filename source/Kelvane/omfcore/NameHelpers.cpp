@@ -1,4 +1,4 @@
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 
 #include <cstring>
 
