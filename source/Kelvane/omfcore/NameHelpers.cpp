@@ -21,3 +21,10 @@ void MakeSafeFileName(char* name) {
   // Backwards from the last character, down to the second one.
   for (std::size_t i = length; i > 1 && name[i - 1] == ' '; --i) name[i - 1] = 'x';
 }
+
+std::string CleanName(const std::string& name) {
+  char buffer[257] = {};
+  std::strncpy(buffer, name.c_str(), 255);
+  MakeSafeFileName(buffer);
+  return buffer;
+}

@@ -28,6 +28,11 @@ std::string MobIDText(const UID& id);
 std::string MakeSourceKey(const void* handle, std::uint32_t track);
 // The low 32 bits of a handle, as the logs show it.
 std::uint32_t HandleBits(const void* handle);
+// What a sequence walk does when a step fails: raise the code, or end as if the sequence held no
+// more (a clip on a track reads what it can of a damaged sequence).
+enum class WalkFailure { Raise, EndSearch };
+// The first sound source clip of a sequence, or null.
+ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence, WalkFailure onFailure = WalkFailure::Raise);
 // Follows a master-mob track to the source mob that holds its media; false when none.
 bool ResolveSourceClip(ToolkitFile* file, ToolkitObject track, ToolkitObject* mob);
 

@@ -16,3 +16,8 @@ bool IsQuietOmfError(omfErr_t code);
 // Where RaiseOmfError adds its warnings; null when no conversion has registered one.
 void SetRaiseProgress(CProgressDlg* progress);
 CProgressDlg* GetRaiseProgress();
+
+// Raises every code but success: the toolkit call sites that have no answer of their own to give.
+inline void Check(omfErr_t code) {
+  if (code != OM_ERR_NONE) RaiseOmfError(code);
+}

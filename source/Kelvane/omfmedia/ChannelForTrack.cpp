@@ -9,7 +9,6 @@
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
 
-using media::Check;
 
 namespace {
 
@@ -108,7 +107,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
   const std::string& folder = m_pPrivate->m_strAssetFolder;
   SourceRef clipRef{};
   if (isSequence)
-    if (ToolkitObject first = media::FirstSoundClip(file, segment)) omfiSourceClipReadRef(file, first, &clipRef);
+    if (ToolkitObject first = FirstSoundClip(file, segment)) omfiSourceClipReadRef(file, first, &clipRef);
   COMFMediaChannel* last = nullptr;
   for (;;) {
     media::CheckFlagOff checkOff(file);
@@ -222,7 +221,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
           m_hMedia = channel->m_hMedia;
           if (count == 0 && !channel->Media()) appendNow = false;
         } else if (IsOfClass(file, seg, "SEQU")) {
-          if (ToolkitObject clip = media::FirstSoundClip(file, seg)) {
+          if (ToolkitObject clip = FirstSoundClip(file, seg)) {
             ToolkitObject mob = nullptr;
             Check(omfiSourceClipFollowRef(file, clip, &mob));
             std::int16_t count = 1;

@@ -107,7 +107,7 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
   // Otherwise through the track's own clip, as the embedded import opens it.
   Rational editRate{0, 1};
   ToolkitObject segment = nullptr;
-  media::Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
+  Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
   if (!IsOfClass(c.m_hFile, segment, "SCLP") || count <= 0) return;
   c.m_nSubChannels = count;
   c.COMFMediaChannel::OpenMedia();

@@ -11,10 +11,6 @@
 
 namespace media {
 
-inline void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 inline bool Is1x(ToolkitFile* file) {
   std::int32_t revision = kOmfRev2x;
   omfsFileGetRevision(file, &revision);
@@ -44,8 +40,6 @@ class CheckFlagOff {
 ToolkitObject TrackSegment(ToolkitFile* file, ToolkitObject track);
 // The mob's name property of the file's revision into `buffer`; false (buffer untouched) when the read fails.
 bool ReadMobNameInto(ToolkitFile* file, ToolkitObject mob, char* buffer, std::int32_t size);
-// The first sound source clip of a sequence, or null.
-ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence);
 // The sound data kind of the file, or null.
 ToolkitObject SoundKind(ToolkitFile* file);
 

@@ -9,7 +9,6 @@
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
 
-using media::Check;
 
 namespace {
 constexpr std::uint32_t kVoteRates[5] = {48000, 44056, 44100, 47952, 96000};

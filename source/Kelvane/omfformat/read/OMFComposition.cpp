@@ -10,10 +10,6 @@
 
 namespace {
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 // A host position or length as whole edit units; what no 64-bit count can hold (NaN, negative
 // or huge values) counts as 0 or the largest count, never as an undefined conversion.
 std::int64_t WholeUnits(double value) {

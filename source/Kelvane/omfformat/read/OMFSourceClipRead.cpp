@@ -8,18 +8,7 @@
 
 namespace {
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 constexpr std::size_t kNameBytes = 256;
-
-std::string CleanName(const std::string& name) {
-  char buffer[kNameBytes + 1] = {};
-  std::strncpy(buffer, name.c_str(), kNameBytes - 1);
-  MakeSafeFileName(buffer);
-  return buffer;
-}
 
 std::int32_t TrackCount(ToolkitFile* file, ToolkitObject mob) {
   std::int32_t count = 0;
