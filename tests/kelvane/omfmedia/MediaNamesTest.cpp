@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/OMFFormat.h"
 #include "Kelvane/omfmedia/MediaNames.h"
 #include "Kelvane/omfmedia/MediaObjects.h"

@@ -8,10 +8,6 @@
 
 namespace {
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 constexpr const char* kSourceClipLabel = "SourceClip";
 constexpr const char* kEffectLabel = "Effect    ";
 constexpr const char* kFillerLabel = "Filler    ";
