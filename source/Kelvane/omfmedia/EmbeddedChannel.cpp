@@ -172,7 +172,7 @@ void COMFMediaChannel::Import() {
   if (m_nOrigin != 0) LogPrintf(1, 0, "  Offset is %f ", static_cast<double>(m_nOrigin));
 
   ToolkitObject soundKind = media::SoundKind(m_hFile);
-  if (!soundKind) throw 0;
+  if (!soundKind) RaiseMediaFailure(kMediaNoSoundKind);
 
   IMediaAccess& access = MediaAccess();
   segment = media::TrackSegment(m_hFile, m_hTrack);

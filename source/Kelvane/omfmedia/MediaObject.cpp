@@ -56,7 +56,7 @@ double COMFMediaObject::GetSampleRate(std::uint32_t* pNumerator, std::uint32_t* 
 IMediaChannel* COMFMediaObject::AddChannel(IMediaChannel*, const TimecodeValue*, std::int32_t nFlag) {
   if (m_channels.size() >= kMaxChannels) {
     LogPrintf(1, 0, "%s", "Too many channels in master mob");
-    throw -1;
+    RaiseMediaFailure(kMediaTooManyChannels);
   }
   auto* channel = new COMFMediaChannel();
   channel->m_pMediaObject = this;
