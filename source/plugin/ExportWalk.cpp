@@ -7,7 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "Kelvane/timing/EditRates.h"
+#include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
@@ -34,21 +35,8 @@ bool IsPlainName(const std::string& name) {
 }
 
 std::string TimecodeText(const ExportContext& ctx, std::int64_t samples) {
-  std::int64_t frames = samples;
-  if (ctx.sampleRate != ctx.editRate100 / 100) {
-    // Whole seconds and the rest apart, so that no host position overflows the product.
-    const std::int64_t denominator = std::int64_t{ctx.sampleRate} * 100;
-    const std::int64_t wholes = samples / denominator;
-    const std::int64_t rest = samples % denominator;
-    frames = wholes * ctx.editRate100 + rest * ctx.editRate100 / denominator;
-    if (rest * ctx.editRate100 % denominator != 0) ++frames;
-  }
-  std::uint16_t tc[4] = {0, 0, 0, 0};
-  FramesToTimecode(static_cast<std::uint32_t>(frames), GetNominalFps(ctx.editRate100, 100), ctx.dropFrame, tc);
-  char text[12];
-  std::strcpy(text, ctx.dropFrame ? "00;00;00;00" : "00:00:00:00");
-  FormatTimecodeDigits(tc, text);
-  return text;
+  return timing::TimecodeText(timing::SamplesToFrames(samples, ctx.sampleRate, ctx.editRate100),
+                              GetNominalFps(ctx.editRate100, 100), ctx.dropFrame != 0);
 }
 
 // The description holds 32-bit positions and 31-bit counts; a host value beyond them would wrap

@@ -130,18 +130,6 @@ void OnExportCancelFromProgress() {
   if (g_pCancelTarget) OnExportCancel(g_pCancelTarget);
 }
 
-std::int64_t ConvertLength(Rational rateA, Rational rateB, std::int32_t bMinimumTwo, std::uint32_t length) {
-  const float x = static_cast<float>(rateA.numerator) * static_cast<float>(length) * static_cast<float>(rateB.denominator);
-  const float y = static_cast<float>(rateB.numerator) * static_cast<float>(rateA.denominator);
-  if (y == 0.0f) return bMinimumTwo ? 2 : 0;
-  const float q = x / y;
-  const float f = std::fmod(x, y) / y;
-  std::int64_t result = static_cast<std::int64_t>(static_cast<double>(f) > 0.499 ? std::ceil(q) : std::floor(q));
-  if (q < 1.0f && f > 0.1f) result = 1;
-  if (q < 2.0f && bMinimumTwo) result = 2;
-  return result;
-}
-
 std::string BuildStamp(const char* buildDate) {
   static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -93,9 +93,6 @@ void OnExportCancel(COMFFormat* pomf);
 // Where OnExportCancel finds the format object (the progress object's parent).
 void OnExportCancelFromProgress();
 
-// A length in units of rateB as units of rateA (single precision, as peers round it); with
-// bMinimumTwo a result below 2 becomes 2.
-std::int64_t ConvertLength(Rational rateA, Rational rateB, std::int32_t bMinimumTwo, std::uint32_t length);
 // "   YYMDD" of the library's build date (three blanks, month without a leading zero).
 std::string BuildStamp(const char* buildDate);
 // A linear gain as a rational over 2^29 (29.97 as 2997/100), capped at 1.998046875.

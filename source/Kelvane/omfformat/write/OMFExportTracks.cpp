@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/timing/EditRates.h"
+#include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "Kelvane/omfformat/write/OMFExportState.h"
 #include "common/Log.h"
-#include "common/TextHelpers.h"
 
 namespace {
 
@@ -71,10 +71,8 @@ void ComputeEventValues(COMFExportState& st) {
   if (r.nDatasetOffset == -1) r.nDatasetOffset = 0;
   st.sourceRef.sourceTrackID = SourceTrackID(st, r);
   st.sourceRef.startTime = static_cast<std::uint32_t>(static_cast<std::uint32_t>(r.nDatasetOffset) - up + upHalf);
-  omfPosition_t perUnit = 0;
-  if (omfiPositionConvertRate(st.editRate, 1, st.sampleRate, kRoundFloor, &perUnit) != OM_ERR_NONE) perUnit = 0;
-  st.samplesPerEditUnit = perUnit;
-  st.halfEditUnit = static_cast<std::uint32_t>(perUnit / 2);
+  st.samplesPerEditUnit = timing::SamplesPerEditUnit(st.editRate, st.sampleRate);
+  st.halfEditUnit = static_cast<std::uint32_t>(st.samplesPerEditUnit / 2);
 }
 
 void LengthCheck(COMFExportState& st, const char* trackName, std::int16_t fps) {
@@ -99,13 +97,8 @@ void LengthCheck(COMFExportState& st, const char* trackName, std::int16_t fps) {
   st.Log("The Reel name is:  \"\"  ", 0);
   st.Log(trackName, 0);
   st.Log(r.szClipName, 0);
-  char timecode[16];
-  std::strcpy(timecode, st.omf->bDropFrame ? "00;00;00;00" : "00:00:00:00");
-  std::uint16_t digits[4] = {0, 0, 0, 0};
   const std::int64_t frames = ConvertLength(st.editRate, st.sampleRate, 0, st.cutIn);
-  FramesToTimecode(static_cast<std::uint32_t>(frames), fps, st.omf->bDropFrame ? 1 : 0, digits);
-  FormatTimecodeDigits(digits, timecode);
-  st.Log(timecode, 0);
+  st.Log(timing::TimecodeText(frames, fps, st.omf->bDropFrame != 0).c_str(), 0);
 }
 
 void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
