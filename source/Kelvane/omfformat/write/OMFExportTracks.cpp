@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Kelvane/KvOMfI/ClipTiming.h"
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/timing/Rates.h"
 #include "Kelvane/timing/Timecode.h"
@@ -55,22 +56,14 @@ bool WritesFade(std::int32_t length) { return length > 0; }
 
 void ComputeEventValues(COMFExportState& st) {
   eventRecord& r = *st.record;
-  const std::uint32_t editPoint = static_cast<std::uint32_t>(r.nEditPoint);
-  const std::uint32_t up = static_cast<std::uint32_t>(r.nRampUpLength);
-  const std::uint32_t upHalf = static_cast<std::uint32_t>(r.nRampUpHalfLength);
-  const std::uint32_t down = static_cast<std::uint32_t>(r.nRampDownLength);
-  const std::uint32_t downHalf = static_cast<std::uint32_t>(r.nRampDownHalfLength);
-  const std::uint32_t body = static_cast<std::uint32_t>(r.nLength);
-  st.cutIn = editPoint + upHalf;
-  st.start = editPoint - up + upHalf;
-  st.fadeIn = st.cutIn - st.start;
-  if (static_cast<std::uint64_t>(body) >= static_cast<std::uint64_t>(upHalf) + downHalf)
-    st.length = static_cast<std::uint32_t>(body + up - upHalf + down - downHalf);
-  else
-    st.length = static_cast<std::uint32_t>(up + down);
+  const WriterClipTiming t = DecodeClipTiming(r);
+  st.cutIn = t.cutIn;
+  st.start = t.start;
+  st.fadeIn = t.fadeIn;
+  st.length = t.length;
   if (r.nDatasetOffset == -1) r.nDatasetOffset = 0;
   st.sourceRef.sourceTrackID = SourceTrackID(st, r);
-  st.sourceRef.startTime = static_cast<std::uint32_t>(static_cast<std::uint32_t>(r.nDatasetOffset) - up + upHalf);
+  st.sourceRef.startTime = t.sourceStart;
   st.samplesPerEditUnit = timing::SamplesPerEditUnit(st.editRate, st.sampleRate);
   st.halfEditUnit = static_cast<std::uint32_t>(st.samplesPerEditUnit / 2);
 }
