@@ -73,7 +73,7 @@ class COMFFormat : public IMediaFormat {
   virtual std::uint32_t IsAborted();
   virtual void SetAborted(std::uint32_t aborted);
 
-  // Writer steps (the export's state lives in m_pExport while Export runs).
+  // The writer's steps on the running export (m_pExport while Export runs).
   omfErr_t AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject clip, omfLength_t length);
   omfErr_t AddClip(ToolkitSimpleTrack* track);
   omfErr_t AddSourceClip(ToolkitSimpleTrack* track, omfLength_t length);
@@ -102,6 +102,9 @@ class COMFFormat : public IMediaFormat {
   char m_szProductName[512] = {};
   ProductVersion m_productVersion{};
 };
+
+// Stops the format object's export, as the host's cancel does.
+void OnExportCancel(COMFFormat* pomf);
 
 // --- helpers shared by the readers
 
