@@ -1,4 +1,4 @@
-// Text helpers: formatting, cutting, timecode texts, and UTF-8 / UTF-16 conversion.
+// Text helpers: formatting, cutting, and UTF-8 / UTF-16 conversion.
 #pragma once
 
 #include <cstdarg>
@@ -33,12 +33,6 @@ std::string TruncateAtAnyOf(const std::string& source, const char* set);
 
 // The text from `position` to the end; a position beyond the length throws std::out_of_range.
 std::string SubstringFrom(const std::string& source, int position);
-
-// Frame count to hours, minutes, seconds, frames; drop-frame counts 29.97 drop-frame labels.
-void FramesToTimecode(std::uint32_t frames, std::int16_t fps, std::int16_t drop, std::uint16_t out[4]);
-
-// Writes the eight digits of `tc` into a caller's template such as "00:00:00:00" (at least 11 characters).
-void FormatTimecodeDigits(const std::uint16_t tc[4], char* text);
 
 // Plug-in text on its way to the host: well-formed UTF-8 is decoded as UTF-8; any other byte is
 // taken as Windows-1252.

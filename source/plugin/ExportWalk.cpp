@@ -7,7 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "Kelvane/timing/EditRates.h"
+#include "Kelvane/KvOMfI/ClipTiming.h"
+#include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
@@ -34,21 +36,8 @@ bool IsPlainName(const std::string& name) {
 }
 
 std::string TimecodeText(const ExportContext& ctx, std::int64_t samples) {
-  std::int64_t frames = samples;
-  if (ctx.sampleRate != ctx.editRate100 / 100) {
-    // Whole seconds and the rest apart, so that no host position overflows the product.
-    const std::int64_t denominator = std::int64_t{ctx.sampleRate} * 100;
-    const std::int64_t wholes = samples / denominator;
-    const std::int64_t rest = samples % denominator;
-    frames = wholes * ctx.editRate100 + rest * ctx.editRate100 / denominator;
-    if (rest * ctx.editRate100 % denominator != 0) ++frames;
-  }
-  std::uint16_t tc[4] = {0, 0, 0, 0};
-  FramesToTimecode(static_cast<std::uint32_t>(frames), GetNominalFps(ctx.editRate100, 100), ctx.dropFrame, tc);
-  char text[12];
-  std::strcpy(text, ctx.dropFrame ? "00;00;00;00" : "00:00:00:00");
-  FormatTimecodeDigits(tc, text);
-  return text;
+  return timing::TimecodeText(timing::SamplesToFrames(samples, ctx.sampleRate, ctx.editRate100),
+                              GetNominalFps(ctx.editRate100, 100), ctx.dropFrame != 0);
 }
 
 // The description holds 32-bit positions and 31-bit counts; a host value beyond them would wrap
@@ -267,18 +256,14 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   CopyRecordText(rec.szClipName, recordName.c_str(), "szClipName");
   rec.nClipID = ++ctx.clipNumber;
 
-  const auto rampUp = static_cast<std::int32_t>(fadeInEnd - fadeInStart);
-  const auto rampDown = static_cast<std::int32_t>(duration - fadeOutStart);
-  rec.nRampUpLength = rampUp;
-  rec.nRampUpHalfLength = static_cast<std::int32_t>(static_cast<float>(rampUp) / 2.0f);
-  rec.nRampDownLength = rampDown;
-  rec.nRampDownHalfLength = static_cast<std::int32_t>(static_cast<float>(rampDown) / 2.0f);
-  const auto start32 = static_cast<std::int32_t>(start);
-  const auto duration32 = static_cast<std::int32_t>(duration);
-  const auto inPoint32 = static_cast<std::int32_t>(inPoint);
-  rec.nEditPoint = start32 + rampUp - rec.nRampUpHalfLength;
-  rec.nLength = duration32 - (rampUp - rec.nRampUpHalfLength) - (rampDown - rec.nRampDownHalfLength);
-  rec.nDatasetOffset = inPoint32 + rampUp - rec.nRampUpHalfLength;
+  HostClipTiming timing;
+  timing.start = start;
+  timing.inPoint = inPoint;
+  timing.duration = duration;
+  timing.fadeInStart = fadeInStart;
+  timing.fadeInEnd = fadeInEnd;
+  timing.fadeOutStart = fadeOutStart;
+  const ClipTimingNotes notes = EncodeClipTiming(timing, ts.runningEnd, rec);
   rec.fStartGain = rec.fClipGain = rec.fChannelGain = cg.gain;
 
   // Every channel names the clip's file: a channel left without a name would point at the
@@ -291,8 +276,7 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
     ctx.channelTable.gain[k] = cg.gain;
   }
 
-  // Joins and fix-ups.
-  if (fadeInStart == 1) rec.nRampDownHalfLength += 1;
+  const auto duration32 = static_cast<std::int32_t>(duration);
   if (std::uint64_t{static_cast<std::uint32_t>(duration32)} > std::uint64_t{static_cast<std::uint32_t>(rec.nFileSamples)} + 1) {
     ctx.AddWarning(kWarnSourceSamples);
     ctx.AddWarning(kWarnLongClip);
@@ -300,24 +284,8 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
               static_cast<unsigned>(rec.nFileSamples));
     LogPrintf(1, 0, "This OMF might not import properly into ProTools.");
   }
-  const std::int32_t joinAt = rec.nEditPoint + rec.nRampUpHalfLength;
-  if (joinAt != ts.runningEnd && joinAt == ts.runningEnd - 1) rec.nEditPoint += 1;
-  const std::int32_t halves = rec.nRampDownHalfLength + rec.nRampUpHalfLength;
-  const std::int32_t advance = static_cast<std::uint32_t>(rec.nLength) >= static_cast<std::uint32_t>(halves)
-                                   ? rec.nLength - halves + rec.nRampDownLength
-                                   : rec.nRampDownLength;
-  const std::int32_t sourceStart = rec.nDatasetOffset - rec.nRampUpLength + rec.nRampUpHalfLength;
-  if (sourceStart == -1) {
-    rec.nRampUpHalfLength += 1;
-  } else if (sourceStart == -2) {
-    rec.nRampUpHalfLength += 2;
-  } else if (sourceStart < -2) {
-    const std::int32_t eventStart = rec.nEditPoint - rec.nRampUpLength + rec.nRampUpHalfLength;
-    rec.nRampUpLength = rec.nRampUpHalfLength;
-    rec.nEditPoint += rec.nRampUpHalfLength;
-    LogBogusEvent(ctx, ts, eventStart, sourceStart);
-  }
-  ts.runningEnd += advance;
+  if (notes.cutFadeIn) LogBogusEvent(ctx, ts, notes.eventStart, notes.sourceStart);
+  ts.runningEnd += notes.advance;
 
   CMList<varyValues> gainPoints;
   if (cg.firstParameterKeyCount >= 1 && cg.volumeKeys) {

@@ -8,44 +8,6 @@
 
 namespace {
 
-using Timecode = std::array<std::uint16_t, 4>;
-
-Timecode Frames(std::uint32_t frames, std::int16_t fps, std::int16_t drop) {
-  Timecode tc{7, 7, 7, 7};
-  FramesToTimecode(frames, fps, drop, tc.data());
-  return tc;
-}
-
-TEST(FramesToTimecode, Table) {
-  struct Case {
-    std::uint32_t frames;
-    std::int16_t fps, drop;
-    Timecode expected;
-  } cases[] = {
-      {0, 30, 0, {0, 0, 0, 0}},
-      {107892, 30, 0, {0, 59, 56, 12}},
-      {107892, 30, 1, {1, 0, 0, 0}},
-      {1799, 30, 1, {0, 0, 59, 29}},
-      {1800, 30, 1, {0, 1, 0, 2}},
-      {17982, 30, 1, {0, 10, 0, 0}},
-      {90u * 3600u * 25u, 25, 0, {90, 0, 0, 0}},  // hours are not reduced modulo 24
-      {1000, 0, 0, {7, 7, 7, 7}},                 // fps 0 leaves the values alone
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Frames(c.frames, c.fps, c.drop), c.expected) << c.frames << " frames at " << c.fps << " drop " << c.drop;
-  }
-}
-
-TEST(FormatTimecodeDigits, KeepsTheTemplatesSeparators) {
-  std::uint16_t tc[4] = {1, 2, 3, 29};
-  char nonDrop[] = "00:00:00:00";
-  char drop[] = "00;00;00;00";
-  FormatTimecodeDigits(tc, nonDrop);
-  FormatTimecodeDigits(tc, drop);
-  EXPECT_STREQ(nonDrop, "01:02:03:29");
-  EXPECT_STREQ(drop, "01;02;03;29");
-}
-
 TEST(TruncateAtAnyOf, FirstOfAnySeparator) {
   EXPECT_EQ(TruncateAtAnyOf("a.aif;b.aif", ";"), "a.aif");
   EXPECT_EQ(TruncateAtAnyOf("plain", ";"), "plain");

@@ -2,6 +2,7 @@
 
 #include "Kelvane/KVPrivate.h"
 #include "Kelvane/KVPrivate/KVNumbers.h"
+#include "Kelvane/timing/Rates.h"
 
 namespace {
 
@@ -12,16 +13,6 @@ float ToFloatGain(double gain) {
   if (gain > kMax) return std::numeric_limits<float>::max();
   if (gain < -kMax) return -std::numeric_limits<float>::max();
   return static_cast<float>(gain);
-}
-
-// Position p from the rate n/d to rate/1, truncated toward zero; 0 when a divisor is 0.
-std::int32_t ConvertPositionFloor(std::int64_t p, std::uint32_t n, std::uint32_t d, std::uint32_t rate) {
-  if (d == 0) return 0;
-  if (static_cast<double>(n) / d == static_cast<double>(rate)) return static_cast<std::int32_t>(static_cast<std::uint32_t>(p));
-  if (n == 0) return 0;
-  std::uint32_t factor = d * rate;  // both products are 32-bit
-  __int128 q = static_cast<__int128>(p) * factor / n;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned __int128>(q)));
 }
 
 void CopyPoints(CMList<varyValues>& to, const CMList<varyValues>& from) {
@@ -38,7 +29,7 @@ std::int32_t CKVTrack::EditUnitsToSamples(double editUnits) {
   if (m_pSourceTrack) m_pSourceTrack->GetEditRate(&n, &d, &fps);
   std::uint32_t rate = m_nSampleRate;
   if (rate == 0 && d == 1) rate = n;
-  return ConvertPositionFloor(p, n, d, rate);
+  return timing::ConvertPositionFloor(p, n, d, rate);
 }
 
 CKvOmfEvent* CKVTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel* pDestinationChannel, const char* pszMediaPath) {

@@ -90,15 +90,6 @@ void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t
   os::CopySwappedSamples(buffer, buffer, byteCount - byteCount % width, width);
 }
 
-std::int32_t EditRateToTimecodeFps(Rational rate) {
-  double value = rate.denominator == 0 ? 0.0 : static_cast<double>(rate.numerator) / rate.denominator;
-  double rounded = std::ceil(value);
-  if (rounded == 30.0) return 30;
-  if (rounded == 25.0) return 25;
-  if (rounded == 24.0) return 24;
-  return 0;
-}
-
 namespace {
 
 void ReadTimecodeProperties(ToolkitFile* file, ToolkitObject tccp, TimecodeValue* out) {

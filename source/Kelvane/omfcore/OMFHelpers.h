@@ -5,18 +5,12 @@
 #include <string>
 
 #include "Kelvane/KvOMfI.h"
+#include "Kelvane/timing/Rates.h"
 #include "omfi/OMToolkit.h"
-
-struct RationalU32 {
-  std::uint32_t numerator;
-  std::uint32_t denominator;
-};
 
 // Reverses the bytes of every whole sample of 9 to 32 bits in place (little- to big-endian and
 // back); 8-bit samples and a partial sample at the end stay.
 void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t bitsPerSample);
-// 30, 25 or 24 for the rounded-up rate when it is one of these, else 0.
-std::int32_t EditRateToTimecodeFps(Rational rate);
 bool ReadTimecodeSegment(ToolkitFile* file, ToolkitObject segment, std::int64_t* length, TimecodeValue* timecode);
 bool FindMobTimecode(ToolkitFile* file, ToolkitObject mob, std::int64_t* length, TimecodeValue* timecode,
                      Rational* editRate);

@@ -3,6 +3,7 @@
 
 #include "Kelvane/OmfDllProgressDlg.h"
 #include "Kelvane/omfformat/read/OMFComposition.h"
+#include "Kelvane/omfformat/write/OMFExportState.h"
 #include "common/Log.h"
 #include "omfi/OMToolkitWrite.h"
 
@@ -98,6 +99,38 @@ void COMFFormat::Reserved() {}
 void COMFFormat::SetTrackList(KvTrackLists*) {}
 
 std::int32_t COMFFormat::Unnamed() { return 0; }
+
+omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& outputPath, KvTrackLists* trackLists) {
+  COMFExportState st;
+  st.abortFlag = &m_bAborted;
+  st.progressParent = this;
+  st.omf = m_pOmf;
+  st.progress = m_pProgress;
+  m_strSessionName = sessionName;
+  m_strExportPath = outputPath;
+  m_pExport = &st;
+  struct Reset {
+    COMFFormat* self;
+    ~Reset() { self->m_pExport = nullptr; }
+  } reset{this};
+  return WriteOmfFile(st, outputPath, trackLists);
+}
+
+omfErr_t COMFFormat::AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject clip, omfLength_t length) {
+  return ::AddGainPanNest(*m_pExport, track, clip, length);
+}
+omfErr_t COMFFormat::AddClip(ToolkitSimpleTrack* track) { return ::AddClip(*m_pExport, track); }
+omfErr_t COMFFormat::AddSourceClip(ToolkitSimpleTrack* track, omfLength_t length) {
+  return ::AddSourceClip(*m_pExport, track, length);
+}
+void COMFFormat::AddGapFiller(omfLength_t length) { ::AddGapFiller(*m_pExport, length); }
+omfErr_t COMFFormat::DescribeMissingSource(ToolkitFile* file, ToolkitObject fileMob) {
+  return ::DescribeMissingSource(*m_pExport, file, fileMob);
+}
+
+void OnExportCancel(COMFFormat* pomf) {
+  if (pomf) pomf->SetAborted(1);
+}
 
 std::uint32_t COMFFormat::IsAborted() { return m_bAborted; }
 

@@ -8,6 +8,8 @@
 #include "Kelvane/KvOMfI.h"
 #include "Kelvane/omfcore/OMFHelpers.h"
 #include "Kelvane/omfcore/RaiseOmfError.h"
+#include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "common/MediaInterfaces.h"
 #include "omfi/OMToolkit.h"
 
@@ -63,7 +65,7 @@ class COMFFormat : public IMediaFormat {
   virtual std::uint32_t IsAborted();
   virtual void SetAborted(std::uint32_t aborted);
 
-  // Writer steps (the export's state lives in m_pExport while Export runs).
+  // The writer's steps on the running export (m_pExport while Export runs).
   omfErr_t AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject clip, omfLength_t length);
   omfErr_t AddClip(ToolkitSimpleTrack* track);
   omfErr_t AddSourceClip(ToolkitSimpleTrack* track, omfLength_t length);
@@ -92,3 +94,6 @@ class COMFFormat : public IMediaFormat {
   char m_szProductName[512] = {};
   ProductVersion m_productVersion{};
 };
+
+// Stops the format object's export, as the host's cancel does.
+void OnExportCancel(COMFFormat* pomf);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Kelvane/timing/EditRates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "plugin/export/ExportFixture.h"
 #include "os/os_services.h"
 #include "plugin/ExportDriver.h"

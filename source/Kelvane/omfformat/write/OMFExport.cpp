@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/omfformat/read/ImportState.h"
 #include "Kelvane/omfformat/write/OMFExportState.h"
 #include "Kelvane/omfformat/write/StaleTemporaries.h"
 #include "common/Log.h"
@@ -15,9 +14,9 @@
 namespace {
 
 ToolkitObject g_hWriterSoundKind = nullptr;
-// The format object that the progress object's abort callback stops; the callback takes no
-// argument, so the running export registers itself here.
-COMFFormat* g_pCancelTarget = nullptr;
+// The export that the progress object's abort callback stops; the callback takes no argument,
+// so the running export registers itself here.
+COMFExportState* g_pRunningExport = nullptr;
 
 std::uint32_t CountEvents(KvTrackLists* lists) {
   std::uint32_t count = 0;
@@ -91,10 +90,10 @@ void ReelPass(COMFExportState& st, KvTrackLists* lists) {
 
 // Drops a file still being created, so that a failed run never leaves its temporary file nor
 // touches an earlier file at the target path.
-void DropFile(COMFFormatPrivate* priv) {
-  if (priv && priv->m_hFile) {
-    omfsFileDiscard(priv->m_hFile);
-    priv->m_hFile = nullptr;
+void DropFile(COMFExportState& st) {
+  if (st.file) {
+    omfsFileDiscard(st.file);
+    st.file = nullptr;
   }
 }
 
@@ -122,24 +121,8 @@ void FinishSession(COMFExportState& st) {
 ToolkitObject WriterSoundKind() { return g_hWriterSoundKind; }
 void SetWriterSoundKind(ToolkitObject kind) { g_hWriterSoundKind = kind; }
 
-void OnExportCancel(COMFFormat* pomf) {
-  if (pomf) pomf->SetAborted(1);
-}
-
 void OnExportCancelFromProgress() {
-  if (g_pCancelTarget) OnExportCancel(g_pCancelTarget);
-}
-
-std::int64_t ConvertLength(Rational rateA, Rational rateB, std::int32_t bMinimumTwo, std::uint32_t length) {
-  const float x = static_cast<float>(rateA.numerator) * static_cast<float>(length) * static_cast<float>(rateB.denominator);
-  const float y = static_cast<float>(rateB.numerator) * static_cast<float>(rateA.denominator);
-  if (y == 0.0f) return bMinimumTwo ? 2 : 0;
-  const float q = x / y;
-  const float f = std::fmod(x, y) / y;
-  std::int64_t result = static_cast<std::int64_t>(static_cast<double>(f) > 0.499 ? std::ceil(q) : std::floor(q));
-  if (q < 1.0f && f > 0.1f) result = 1;
-  if (q < 2.0f && bMinimumTwo) result = 2;
-  return result;
+  if (g_pRunningExport) g_pRunningExport->SetAborted(1);
 }
 
 std::string BuildStamp(const char* buildDate) {
@@ -186,7 +169,7 @@ bool ParseMediaMapText(const std::string& text, UID* id) {
 
 void COMFExportState::AbortCheck() {
   if (!progress) return;
-  if (owner->IsAborted() || progress->GetAbort()) throw WriterClosingExit{true};
+  if (IsAborted() || progress->GetAbort()) throw WriterClosingExit{true};
 }
 
 void COMFExportState::EventProgress(bool step) {
@@ -221,43 +204,33 @@ void COMFExportState::Warn(const char* text, int code, omfErr_t error) {
   if (progress) progress->AddToWarning(text, code, error);
 }
 
-omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& outputPath, KvTrackLists* trackLists) {
-  COMFExportState st;
-  st.owner = this;
-  st.omf = m_pOmf;
-  st.progress = m_pProgress;
-  m_pExport = &st;
-  g_pCancelTarget = this;
+omfErr_t WriteOmfFile(COMFExportState& st, const std::string& outputPath, KvTrackLists* trackLists) {
+  g_pRunningExport = &st;
   struct Reset {
-    COMFFormat* self;
-    ~Reset() {
-      self->m_pExport = nullptr;
-      g_pCancelTarget = nullptr;
-    }
-  } reset{this};
+    ~Reset() { g_pRunningExport = nullptr; }
+  } reset;
 
   // Set-up.
   SetWriterSoundKind(nullptr);
-  m_strSessionName = sessionName;
-  m_strExportPath = outputPath;
-  if (!trackLists || !m_pOmf) return OM_ERR_NULL_PARAM;
-  st.editRate = Rational{m_pOmf->nEditRateNum, m_pOmf->nEditRateDen};
-  st.sampleRate = Rational{static_cast<std::int32_t>(m_pOmf->nSampleRate), 1};
+  CKvOmf* omf = st.omf;
+  if (!trackLists || !omf) return OM_ERR_NULL_PARAM;
+  st.editRate = Rational{omf->nEditRateNum, omf->nEditRateDen};
+  st.sampleRate = Rational{static_cast<std::int32_t>(omf->nSampleRate), 1};
   st.eventCount = CountEvents(trackLists);
-  m_pOmf->embeddedSourceChannels.clear();
-  m_pOmf->sourcesWithoutAudio.clear();
-  m_pOmf->bClipsLost = false;
+  omf->embeddedSourceChannels.clear();
+  omf->sourcesWithoutAudio.clear();
+  omf->bClipsLost = false;
   if (CProgressDlg* p = st.progress) {
     p->CreateDlg();
     SetRaiseProgress(p);
     p->AddToLog(BuildStamp(__DATE__).c_str(), 0);
     p->SetByteCount(0);
-    p->SetTotalItems(st.eventCount * 4 + m_pOmf->nTrackCount * 16);
+    p->SetTotalItems(st.eventCount * 4 + omf->nTrackCount * 16);
     p->SetTotalBytes(st.eventCount);
     p->SetCaptionText("Converting OMF File", 7);
     p->SetStatusText(outputPath.c_str(), 0);
     p->SetAbortEnabled(1);
-    p->SetParentObj(this);
+    p->SetParentObj(st.progressParent);
     p->SetAbortCallback(&OnExportCancelFromProgress);
     p->Progress(0);
     p->ProgressItem(1);
@@ -269,7 +242,6 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
     ToolkitFile* file = nullptr;
     RemoveStaleTemporaries(outputPath);
     st.Check(omfsFileCreateRev2(outputPath.c_str(), &file));
-    m_pPrivate->m_hFile = file;
     st.file = file;
     omfErr_t status = OM_ERR_NONE;
     omfiDatakindFindByName(file, "omfi:data:Picture", &st.pictureKind, &status);
@@ -292,11 +264,10 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
       p->Progress(0);
       p->ProgressItem(0);
     }
-    m_pPrivate->m_hFile = nullptr;
     st.file = nullptr;
     st.Check(omfsFileCloseAndFree(file));
     FinishSession(st);
-    return static_cast<omfErr_t>(IsAborted());
+    return static_cast<omfErr_t>(st.IsAborted());
   } catch (const WriterFailureExit& failure) {
     char line[96];
     std::snprintf(line, sizeof line, "OMF_FAILURE %d (clip %d)\n", static_cast<int>(failure.code),
@@ -307,26 +278,26 @@ omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& o
     st.Warn(text, 0, failure.code);
     st.Log(text, 0);
     CloseOpenTracks(st);
-    DropFile(m_pPrivate);
-    m_pOmf->embeddedSourceChannels.clear();
+    DropFile(st);
+    omf->embeddedSourceChannels.clear();
     return failure.code;
   } catch (const WriterClosingExit& closing) {
-    if (closing.cancel) SetAborted(1);
+    if (closing.cancel) st.SetAborted(1);
     CloseOpenTracks(st);
-    DropFile(m_pPrivate);
+    DropFile(st);
     FinishSession(st);
-    m_pOmf->embeddedSourceChannels.clear();
+    omf->embeddedSourceChannels.clear();
     return 1;
   } catch (const WriterQuickStop&) {
     CloseOpenTracks(st);
-    DropFile(m_pPrivate);
-    m_pOmf->embeddedSourceChannels.clear();
+    DropFile(st);
+    omf->embeddedSourceChannels.clear();
     return 1;
   } catch (...) {
     // A raised toolkit failure leaves through the caller; the half-written file goes first.
     CloseOpenTracks(st);
-    DropFile(m_pPrivate);
-    m_pOmf->embeddedSourceChannels.clear();
+    DropFile(st);
+    omf->embeddedSourceChannels.clear();
     throw;
   }
 }

@@ -51,8 +51,7 @@ Rational GainToRational(double gain) {
   return Rational{static_cast<std::int32_t>(clamped), kKvUnityDenominator};
 }
 
-omfErr_t COMFFormat::AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject clip, omfLength_t length) {
-  COMFExportState& st = *m_pExport;
+omfErr_t AddGainPanNest(COMFExportState& st, ToolkitSimpleTrack* track, ToolkitObject clip, omfLength_t length) {
   const eventRecord& r = *st.record;
   ToolkitFile* file = st.file;
 
@@ -115,8 +114,8 @@ omfErr_t COMFFormat::AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject cli
           p->ProgressItem(0);
           std::snprintf(text, sizeof text, "%d", static_cast<int>(i));
           p->SetStatusText(text, 0);
-          if (IsAborted() || p->GetAbort()) {
-            SetAborted(1);
+          if (st.IsAborted() || p->GetAbort()) {
+            st.SetAborted(1);
             return OM_ERR_NULLOBJECT;
           }
         }
@@ -128,8 +127,8 @@ omfErr_t COMFFormat::AddGainPanNest(ToolkitSimpleTrack* track, ToolkitObject cli
         p->SetByteCount(keptCount);
         p->Progress(0);
         p->ProgressItem(0);
-        if (IsAborted() || p->GetAbort()) {
-          SetAborted(1);
+        if (st.IsAborted() || p->GetAbort()) {
+          st.SetAborted(1);
           return OM_ERR_NULLOBJECT;
         }
       }

@@ -268,7 +268,7 @@ void ReferenceSource(COMFExportState& st) {
       media.fileMobLinkRawFile(st.file, fileMob, path, size);
   } else {
     OpenTest(st, path);
-    st.owner->DescribeMissingSource(st.file, fileMob);
+    DescribeMissingSource(st, st.file, fileMob);
   }
   st.Check(omfmMobAttachMacLocator(st.file, fileMob, "M-2", r.szChannelFileName));
   // The Macintosh locator names the file only; a second one gives its whole path, so that a
@@ -423,16 +423,16 @@ std::uint32_t SourceTrackID(const COMFExportState& st, const eventRecord& r) {
   return static_cast<std::uint32_t>(r.nSourceChannel) + 1;
 }
 
-omfErr_t COMFFormat::DescribeMissingSource(ToolkitFile* file, ToolkitObject fileMob) {
-  const eventRecord& r = *m_pExport->record;
+omfErr_t DescribeMissingSource(COMFExportState& st, ToolkitFile* file, ToolkitObject fileMob) {
+  const eventRecord& r = *st.record;
   const std::uint32_t now = static_cast<std::uint32_t>(os::CurrentTimeSeconds());
   const std::uint32_t ticks = static_cast<std::uint32_t>(static_cast<std::uint64_t>(os::CurrentTimeSeconds()) * 60 / 1000);
   char name[32];
   std::snprintf(name, sizeof name, "%x.%x.aif", static_cast<unsigned>(now), static_cast<unsigned>(ticks));
-  const std::string path = m_pOmf->strMediaFolder + name;
+  const std::string path = st.omf->strMediaFolder + name;
   mediaMetrics metrics;
   metrics.nSamples = r.nFileSamples > 0 ? static_cast<std::uint32_t>(r.nFileSamples) : 0;
-  metrics.nSampleRate = m_pOmf->nSampleRate;
+  metrics.nSampleRate = st.omf->nSampleRate;
   metrics.nBitsPerSample = r.nBitsPerSample;
   metrics.nBytesPerSample = static_cast<std::uint16_t>((r.nBitsPerSample + 7) / 8);
   metrics.nChannels = 1;

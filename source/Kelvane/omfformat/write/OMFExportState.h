@@ -22,7 +22,8 @@ struct WriterClosingExit {
 struct WriterQuickStop {};
 
 struct COMFExportState {
-  COMFFormat* owner = nullptr;
+  std::uint32_t* abortFlag = nullptr;  // the format object's, which the host's cancel also sets
+  void* progressParent = nullptr;      // what the progress object reports as its parent
   CKvOmf* omf = nullptr;
   CProgressDlg* progress = nullptr;
   ToolkitFile* file = nullptr;
@@ -61,6 +62,10 @@ struct COMFExportState {
   // Tracks some of whose clips could not be written.
   std::set<std::string> tracksWithLostClips;
 
+  std::uint32_t IsAborted() const { return abortFlag ? *abortFlag : 0; }
+  void SetAborted(std::uint32_t aborted) {
+    if (abortFlag) *abortFlag = aborted;
+  }
   // Asks the format object and then the host whether to stop; a stop takes the closing exit.
   void AbortCheck();
   // Status text of the event's locator, the step (when asked for) and the item step.
@@ -88,23 +93,30 @@ std::uint32_t SourceTrackID(const COMFExportState& st, const eventRecord& r);
 ToolkitObject WriterSoundKind();
 void SetWriterSoundKind(ToolkitObject kind);
 
-// The abort callback that the writer gives the progress object.
-void OnExportCancel(COMFFormat* pomf);
-// Where OnExportCancel finds the format object (the progress object's parent).
+// The abort callback that the writer gives the progress object (it takes no argument): it stops
+// the running export as OnExportCancel stops its format object.
 void OnExportCancelFromProgress();
 
-// A length in units of rateB as units of rateA (single precision, as peers round it); with
-// bMinimumTwo a result below 2 becomes 2.
-std::int64_t ConvertLength(Rational rateA, Rational rateB, std::int32_t bMinimumTwo, std::uint32_t length);
 // "   YYMDD" of the library's build date (three blanks, month without a leading zero).
 std::string BuildStamp(const char* buildDate);
 // A linear gain as a rational over 2^29 (29.97 as 2997/100), capped at 1.998046875.
 Rational GainToRational(double gain);
 
+// The whole run: file creation, the passes, closing, and the ways it ends early; 0 on success,
+// 1 after a stop, else the failing toolkit code.
+omfErr_t WriteOmfFile(COMFExportState& st, const std::string& outputPath, KvTrackLists* trackLists);
+
+// The writer steps of one event on a track, with the event's values in the state.
+omfErr_t AddGainPanNest(COMFExportState& st, ToolkitSimpleTrack* track, ToolkitObject clip, omfLength_t length);
+omfErr_t AddClip(COMFExportState& st, ToolkitSimpleTrack* track);
+omfErr_t AddSourceClip(COMFExportState& st, ToolkitSimpleTrack* track, omfLength_t length);
+void AddGapFiller(COMFExportState& st, omfLength_t length);
+omfErr_t DescribeMissingSource(COMFExportState& st, ToolkitFile* file, ToolkitObject fileMob);
+
 // The media pass (file and master mobs for every source file) and the composition.
 void WriteMediaObjects(COMFExportState& st, KvTrackLists* trackLists);
 void WriteComposition(COMFExportState& st, KvTrackLists* trackLists);
-omfErr_t HandleGainWithRampUp(COMFFormat* format, ToolkitSimpleTrack* track);
+omfErr_t HandleGainWithRampUp(COMFExportState& st, ToolkitSimpleTrack* track);
 void AddDissolve(COMFExportState& st, ToolkitSimpleTrack* track, omfLength_t length);
 omfErr_t PatchTrackLength(ToolkitFile* file, ToolkitObject mob, omfLength_t length);
 

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Kelvane/KvOMfI/ClipTiming.h"
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/timing/EditRates.h"
+#include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "Kelvane/omfformat/write/OMFExportState.h"
 #include "common/Log.h"
-#include "common/TextHelpers.h"
 
 namespace {
 
@@ -55,26 +56,16 @@ bool WritesFade(std::int32_t length) { return length > 0; }
 
 void ComputeEventValues(COMFExportState& st) {
   eventRecord& r = *st.record;
-  const std::uint32_t editPoint = static_cast<std::uint32_t>(r.nEditPoint);
-  const std::uint32_t up = static_cast<std::uint32_t>(r.nRampUpLength);
-  const std::uint32_t upHalf = static_cast<std::uint32_t>(r.nRampUpHalfLength);
-  const std::uint32_t down = static_cast<std::uint32_t>(r.nRampDownLength);
-  const std::uint32_t downHalf = static_cast<std::uint32_t>(r.nRampDownHalfLength);
-  const std::uint32_t body = static_cast<std::uint32_t>(r.nLength);
-  st.cutIn = editPoint + upHalf;
-  st.start = editPoint - up + upHalf;
-  st.fadeIn = st.cutIn - st.start;
-  if (static_cast<std::uint64_t>(body) >= static_cast<std::uint64_t>(upHalf) + downHalf)
-    st.length = static_cast<std::uint32_t>(body + up - upHalf + down - downHalf);
-  else
-    st.length = static_cast<std::uint32_t>(up + down);
+  const WriterClipTiming t = DecodeClipTiming(r);
+  st.cutIn = t.cutIn;
+  st.start = t.start;
+  st.fadeIn = t.fadeIn;
+  st.length = t.length;
   if (r.nDatasetOffset == -1) r.nDatasetOffset = 0;
   st.sourceRef.sourceTrackID = SourceTrackID(st, r);
-  st.sourceRef.startTime = static_cast<std::uint32_t>(static_cast<std::uint32_t>(r.nDatasetOffset) - up + upHalf);
-  omfPosition_t perUnit = 0;
-  if (omfiPositionConvertRate(st.editRate, 1, st.sampleRate, kRoundFloor, &perUnit) != OM_ERR_NONE) perUnit = 0;
-  st.samplesPerEditUnit = perUnit;
-  st.halfEditUnit = static_cast<std::uint32_t>(perUnit / 2);
+  st.sourceRef.startTime = t.sourceStart;
+  st.samplesPerEditUnit = timing::SamplesPerEditUnit(st.editRate, st.sampleRate);
+  st.halfEditUnit = static_cast<std::uint32_t>(st.samplesPerEditUnit / 2);
 }
 
 void LengthCheck(COMFExportState& st, const char* trackName, std::int16_t fps) {
@@ -99,13 +90,8 @@ void LengthCheck(COMFExportState& st, const char* trackName, std::int16_t fps) {
   st.Log("The Reel name is:  \"\"  ", 0);
   st.Log(trackName, 0);
   st.Log(r.szClipName, 0);
-  char timecode[16];
-  std::strcpy(timecode, st.omf->bDropFrame ? "00;00;00;00" : "00:00:00:00");
-  std::uint16_t digits[4] = {0, 0, 0, 0};
   const std::int64_t frames = ConvertLength(st.editRate, st.sampleRate, 0, st.cutIn);
-  FramesToTimecode(static_cast<std::uint32_t>(frames), fps, st.omf->bDropFrame ? 1 : 0, digits);
-  FormatTimecodeDigits(digits, timecode);
-  st.Log(timecode, 0);
+  st.Log(timing::TimecodeText(frames, fps, st.omf->bDropFrame != 0).c_str(), 0);
 }
 
 void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
@@ -215,9 +201,9 @@ void OverlapPlacement(COMFExportState& st, const CKvOmfTrack& source) {
   if (!SourceFromMediaMap(st)) st.Fail(OM_ERR_MOB_NOT_FOUND);
   st.overlapPendingFade = WritesFade(r.nRampDownLength) ? static_cast<std::uint32_t>(r.nRampDownLength) : 0;
   if (WritesFade(r.nRampUpLength)) {
-    if (HandleGainWithRampUp(st.owner, st.overlap) != OM_ERR_NONE) throw WriterClosingExit{false};
+    if (HandleGainWithRampUp(st, st.overlap) != OM_ERR_NONE) throw WriterClosingExit{false};
   } else {
-    st.owner->AddClip(st.overlap);
+    AddClip(st, st.overlap);
   }
   st.AbortCheck();
   st.overlapPosition += static_cast<std::uint32_t>(st.length - st.fadeInUsed);
@@ -294,7 +280,7 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
     const bool crossFade = st.start < st.trackPosition;
     if (!crossFade && st.pendingFade != 0 && st.cutIn <= st.trackPosition) KeepFadeOutOnClip(st, trackClip);
     if (st.cutIn > st.trackPosition) {
-      st.owner->AddGapFiller(st.cutIn - st.trackPosition + st.pendingFade);
+      AddGapFiller(st, st.cutIn - st.trackPosition + st.pendingFade);
       st.trackPosition = st.cutIn;
     }
     if (!SourceFromMediaMap(st)) st.Fail(OM_ERR_MOB_NOT_FOUND);
@@ -312,8 +298,8 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
     LengthCheck(st, source.szTrackName, fps);
     st.pendingFade = WritesFade(r.nRampDownLength) ? static_cast<std::uint32_t>(r.nRampDownLength) : 0;
     omfErr_t built =
-        WritesFade(r.nRampUpLength) ? HandleGainWithRampUp(st.owner, st.track) : st.owner->AddClip(st.track);
-    if (built != OM_ERR_NONE && !st.owner->IsAborted()) NoteLostClips(st, source.szTrackName);
+        WritesFade(r.nRampUpLength) ? HandleGainWithRampUp(st, st.track) : AddClip(st, st.track);
+    if (built != OM_ERR_NONE && !st.IsAborted()) NoteLostClips(st, source.szTrackName);
     trackClip = st.lastComponent;
     st.trackPosition += static_cast<std::uint32_t>(st.length - st.fadeInUsed);
   }
@@ -321,7 +307,7 @@ void WriteTrack(COMFExportState& st, CKvOmfTrack& source, std::int16_t fps) {
   const std::uint32_t end = st.materialEnd + st.trackStart;
   if (!(st.trackPosition == end && st.pendingFade == 0)) {
     if (st.trackPosition > end) st.trackPosition = end;
-    st.owner->AddGapFiller(end - st.trackPosition + st.pendingFade);
+    AddGapFiller(st, end - st.trackPosition + st.pendingFade);
   }
   EndTrackVolume(st, st.track, outerSequence, source.fVolume);
   omfErr_t closed = omfiTrackHandleClose(st.track);
@@ -390,8 +376,7 @@ omfErr_t PatchTrackLength(ToolkitFile* file, ToolkitObject mob, omfLength_t leng
   return OM_ERR_NONE;
 }
 
-void COMFFormat::AddGapFiller(omfLength_t length) {
-  COMFExportState& st = *m_pExport;
+void AddGapFiller(COMFExportState& st, omfLength_t length) {
   ToolkitObject filler = nullptr;
   omfiFillerCreate(st.file, st.track->datakind, length, &filler);
   if (st.pendingFade != 0) AddDissolve(st, st.track, st.pendingFade);
@@ -399,15 +384,14 @@ void COMFFormat::AddGapFiller(omfLength_t length) {
   st.lastComponent = filler;
 }
 
-omfErr_t COMFFormat::AddClip(ToolkitSimpleTrack* track) {
-  COMFExportState& st = *m_pExport;
+omfErr_t AddClip(COMFExportState& st, ToolkitSimpleTrack* track) {
   const eventRecord& r = *st.record;
   st.fadeInUsed = 0;
   const Rational a = GainToRational(r.fStartGain);
   const Rational b = GainToRational(r.fClipGain);
   const std::int32_t tolerance = a.numerator / 20;
   if (a.numerator - tolerance < b.numerator && b.numerator < a.numerator + tolerance)
-    return AddSourceClip(track, static_cast<omfLength_t>(st.length));
+    return AddSourceClip(st, track, static_cast<omfLength_t>(st.length));
   ToolkitObject clip = nullptr;
   omfErr_t code = NewClip(st, track, static_cast<omfLength_t>(st.length), &clip);
   if (code != OM_ERR_NONE) {
@@ -415,11 +399,10 @@ omfErr_t COMFFormat::AddClip(ToolkitSimpleTrack* track) {
     return code;
   }
   st.lastComponent = clip;
-  return AddGainPanNest(track, clip, static_cast<omfLength_t>(st.length));
+  return AddGainPanNest(st, track, clip, static_cast<omfLength_t>(st.length));
 }
 
-omfErr_t COMFFormat::AddSourceClip(ToolkitSimpleTrack* track, omfLength_t length) {
-  COMFExportState& st = *m_pExport;
+omfErr_t AddSourceClip(COMFExportState& st, ToolkitSimpleTrack* track, omfLength_t length) {
   const eventRecord& r = *st.record;
   char name[256] = {};
   if (omfsGetStringProp(st.file, track->mob, OMFI_MOBJ_Name, name, sizeof name) != OM_ERR_NONE) name[0] = '\0';
@@ -460,11 +443,10 @@ omfErr_t COMFFormat::AddSourceClip(ToolkitSimpleTrack* track, omfLength_t length
     return code;
   }
   st.lastComponent = clip;
-  return AddGainPanNest(track, clip, length);
+  return AddGainPanNest(st, track, clip, length);
 }
 
-omfErr_t HandleGainWithRampUp(COMFFormat* format, ToolkitSimpleTrack* track) {
-  COMFExportState& st = *format->m_pExport;
+omfErr_t HandleGainWithRampUp(COMFExportState& st, ToolkitSimpleTrack* track) {
   const eventRecord& r = *st.record;
   st.fadeInUsed = st.fadeIn;
   if (st.fadeIn != 0 && (!st.lastComponent || st.trackPosition - st.trackStart < st.fadeIn)) {
@@ -506,12 +488,12 @@ omfErr_t HandleGainWithRampUp(COMFFormat* format, ToolkitSimpleTrack* track) {
     if (!clip) return OM_ERR_NULLOBJECT;
     AddDissolve(st, track, st.fadeIn);
     st.lastComponent = clip;
-    format->AddGainPanNest(track, clip, length);
+    AddGainPanNest(st, track, clip, length);
     return code;
   }
   AddDissolve(st, track, st.fadeIn);
   st.lastComponent = clip;
-  return format->AddGainPanNest(track, clip, length);
+  return AddGainPanNest(st, track, clip, length);
 }
 
 void WriteComposition(COMFExportState& st, KvTrackLists* lists) {

@@ -57,7 +57,7 @@ TEST(SampleCopy, CompleteShortAndFailedCopies) {
     record.nBitsPerSample = 16;
     record.nMediaLength = static_cast<std::int32_t>(c.mediaLength);
     COMFExportState st;
-    st.owner = &format;
+    st.abortFlag = &format.m_bAborted;
     st.omf = &omf;
     st.record = &record;
     CountingSource source;

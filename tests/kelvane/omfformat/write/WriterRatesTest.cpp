@@ -1,39 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Kelvane/timing/EditRates.h"
 #include "Kelvane/omfformat/write/OMFExportState.h"
 
 namespace {
-
-TEST(WriterRates, NominalFramesPerSecond) {
-  struct Case {
-    std::int32_t num, den;
-    std::int16_t fps;
-  } cases[] = {{30000, 1001, 30}, {2400, 100, 24}, {2997, 100, 30}, {5000, 100, 25}, {1000, 100, 0},
-               {24000, 1001, 24}, {6000, 100, 30}, {1500, 100, 30},  {2500, 0, 0}};
-  for (const Case& c : cases) EXPECT_EQ(GetNominalFps(c.num, c.den), c.fps) << c.num << "/" << c.den;
-}
-
-TEST(WriterRates, ConvertLengthRoundsAsPeersDo) {
-  const Rational fps25{2500, 100}, rate48k{48000, 1};
-  struct Case {
-    std::uint32_t samples;
-    std::int32_t minimumTwo;
-    std::int64_t units;
-  } cases[] = {
-      {1600, 0, 1},     // 0.833: fraction above 0.499 rounds up
-      {80, 0, 0},       // 0.0417
-      {240, 0, 1},      // 0.125: below one unit but more than a tenth of it
-      {2880, 0, 2},     // 1.5
-      {2500, 0, 1},     // 1.302
-      {1920, 1, 2},     // one unit, held at two
-      {0, 1, 2},
-      {144000, 1, 75},
-      {480000, 0, 250},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ConvertLength(fps25, rate48k, c.minimumTwo, c.samples), c.units) << c.samples;
-}
 
 TEST(WriterRates, GainRationals) {
   const std::int32_t unity = 1 << 29;
