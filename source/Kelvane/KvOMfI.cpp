@@ -3,7 +3,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "Kelvane/omfformat/OMFFormat.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
 
@@ -128,11 +127,3 @@ void CKvOmf::DeleteAllTracks() {
   pTrackLists = new CTList<CTList<CKvOmfTrack*>*>();
 }
 
-omfErr_t CKvOmf::Export() {
-  CTList<CTList<CKvOmfTrack*>*>* pTracks = pTrackLists;
-  if (!pTracks) return OM_ERR_NULL_PARAM;
-  COMFFormat format;
-  format.m_pProgress = pProgress;
-  format.m_pOmf = this;
-  return format.Export(szSessionName, szOutputPath, pTracks);
-}

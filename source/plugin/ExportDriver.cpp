@@ -129,6 +129,7 @@ bool Prepare(ExportContext& ctx) {
     ctx.progress->SetStatusText("Initializing OMF Export!", 0);
     ctx.progress->AddToLog("Initializing OMF Export!", 0);
   }
+  SetDefaultOmfExportWriter([](CKvOmf* omf) { return omf->Export(); });
   ctx.base.reset(InitOmfExportSession(ctx.sessionName.c_str(), ctx.path.c_str(), ctx.sourceFolder.c_str(),
                                       ctx.editRate100, ctx.sampleRate, ctx.dropFrame, ctx.embedMedia ? 1 : 0,
                                       static_cast<std::int32_t>(static_cast<std::uint32_t>(ctx.startOffset)),

@@ -256,13 +256,7 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
   CopyRecordText(rec.szClipName, recordName.c_str(), "szClipName");
   rec.nClipID = ++ctx.clipNumber;
 
-  HostClipTiming timing;
-  timing.start = start;
-  timing.inPoint = inPoint;
-  timing.duration = duration;
-  timing.fadeInStart = fadeInStart;
-  timing.fadeInEnd = fadeInEnd;
-  timing.fadeOutStart = fadeOutStart;
+  const HostClipTiming timing{start, inPoint, duration, fadeInStart, fadeInEnd, fadeOutStart};
   const ClipTimingNotes notes = EncodeClipTiming(timing, ts.runningEnd, rec);
   rec.fStartGain = rec.fClipGain = rec.fChannelGain = cg.gain;
 

@@ -2,17 +2,12 @@
 #include <cstring>
 
 #include "Kelvane/AIFformat.h"
+#include "Kelvane/omfformat/write/WaveData.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "plugin/ExportDriver.h"
 
 namespace {
-
-std::uint32_t Le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 void RefuseOpen(ExportContext& ctx, const std::string& path) {
   ctx.AddError(kErrCannotOpen);
@@ -43,29 +38,44 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed,
   unsigned char head[256] = {};
   std::uint32_t got = 0;
   if (!ReadFileChecked(h, head, sizeof head, &got)) got = 0;
-  auto chunkFits = [&](std::uint64_t at, std::uint64_t bytes) { return at + bytes <= got; };
+  const WaveByteReader read = [&](std::uint64_t at, void* out, std::size_t n) {
+    if (at > got || n > got - at) return false;
+    std::memcpy(out, head + at, n);
+    return true;
+  };
+  // The format chunk is the first or the second chunk, and the samples' chunk follows it directly;
+  // any other layout is accepted untested.
+  WaveChunk fmt{}, data{};
+  bool haveFmt = false, haveData = false;
+  int skipped = 0;
+  WalkWaveChunks(read, got, [&](const WaveChunk& chunk) {
+    if (haveFmt) {
+      haveData = std::memcmp(chunk.id, "data", 4) == 0;
+      data = chunk;
+      return false;
+    }
+    if (std::memcmp(chunk.id, "fmt ", 4) == 0) {
+      haveFmt = true;
+      fmt = chunk;
+      return true;
+    }
+    return ++skipped < 2;
+  });
   bool ok = true;
   [&] {
-    if (!chunkFits(0, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return;
-    std::uint64_t fmt = 12;
-    if (!chunkFits(fmt, 8)) return;
-    if (std::memcmp(head + fmt, "fmt ", 4) != 0) {
-      fmt = 20 + std::uint64_t{Le32(head + 16)};
-      if (!chunkFits(fmt, 8) || std::memcmp(head + fmt, "fmt ", 4) != 0) return;
-    }
-    if (!chunkFits(fmt, 24)) return;
-    const std::uint16_t channels = Le16(head + fmt + 10);
-    const std::uint16_t blockAlign = Le16(head + fmt + 20);
-    const std::uint16_t bits = Le16(head + fmt + 22);
+    WaveFormat format;
+    if (!haveFmt || !ReadWaveFormat(read, got, fmt, &format)) return;
+    const std::uint16_t channels = format.channels;
+    const std::uint16_t blockAlign = format.blockAlign;
+    const std::uint16_t bits = format.bitsPerSample;
     if (bits != ctx.bitDepth) {
       RefuseBitDepth(ctx, path, bits);
       ok = false;
       return;
     }
-    const std::uint64_t data = fmt + 8 + Le32(head + fmt + 4);
-    if (!chunkFits(data, 8) || std::memcmp(head + data, "data", 4) != 0) return;
+    if (!haveData) return;
     if (blockAlign == 0) return;  // no sample count can be formed; accepted untested
-    layout->frames = Le32(head + data + 4) / blockAlign;
+    layout->frames = static_cast<std::uint32_t>(data.declared) / blockAlign;
     const auto fileSamples = static_cast<std::int32_t>(layout->frames);
     // Interleaved channels only when the frame is whole samples of each.
     if (channels > 1 && blockAlign == channels * ((bits + 7) / 8)) layout->channels = channels;

@@ -13,6 +13,7 @@ namespace {
 constexpr float kRationalOne = 536870912.0f;  // 2^29
 
 OmfExportWriter g_writer = nullptr;
+OmfExportWriter g_defaultWriter = nullptr;
 
 std::int32_t ToRational(float value) { return static_cast<std::int32_t>(value * kRationalOne); }
 
@@ -49,6 +50,7 @@ COMFbase::~COMFbase() {
   delete m_pOmf;
 }
 
+void SetDefaultOmfExportWriter(OmfExportWriter writer) { g_defaultWriter = writer; }
 void SetOmfExportWriter(OmfExportWriter writer) { g_writer = writer; }
 
 COMFbase* InitOmfExportSession(const char* sessionName, const char* outputPath, const char* sourceFolder,
@@ -173,7 +175,8 @@ int RunOmfExport(COMFbase* base, std::uint32_t mediaWeight) {
 
   int result = 0;
   try {
-    result = g_writer ? g_writer(pOmf) : pOmf->Export();
+    const OmfExportWriter writer = g_writer ? g_writer : g_defaultWriter;
+    result = writer ? writer(pOmf) : -1;
     if (result != 0) Log(base->m_pProgress, "There was a failure indicated in the export!\n", 0);
   } catch (int code) {
     char line[96];

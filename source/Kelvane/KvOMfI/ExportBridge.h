@@ -54,6 +54,8 @@ void AddTrackToOmf(COMFbase* base);
 int StartOmfExport(CProgressDlg* progress, std::uint32_t mediaWeight, COMFbase* base);
 int RunOmfExport(COMFbase* base, std::uint32_t mediaWeight);
 
-// What writes the finished description; the description's own Export unless a test replaces it.
+// What writes the finished description. The plug-in installs the default, the description's own
+// Export, which lives above this layer; a test may replace it for a while.
 using OmfExportWriter = omfErr_t (*)(CKvOmf* omf);
-void SetOmfExportWriter(OmfExportWriter writer);  // null: back to CKvOmf::Export
+void SetDefaultOmfExportWriter(OmfExportWriter writer);
+void SetOmfExportWriter(OmfExportWriter writer);  // null: back to the default

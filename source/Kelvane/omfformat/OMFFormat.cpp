@@ -100,6 +100,16 @@ void COMFFormat::SetTrackList(KvTrackLists*) {}
 
 std::int32_t COMFFormat::Unnamed() { return 0; }
 
+// The description's writer: a format object that lives for one write.
+omfErr_t CKvOmf::Export() {
+  CTList<CTList<CKvOmfTrack*>*>* pTracks = pTrackLists;
+  if (!pTracks) return OM_ERR_NULL_PARAM;
+  COMFFormat format;
+  format.m_pProgress = pProgress;
+  format.m_pOmf = this;
+  return format.Export(szSessionName, szOutputPath, pTracks);
+}
+
 omfErr_t COMFFormat::Export(const std::string& sessionName, const std::string& outputPath, KvTrackLists* trackLists) {
   COMFExportState st;
   st.abortFlag = &m_bAborted;

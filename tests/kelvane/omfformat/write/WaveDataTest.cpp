@@ -64,4 +64,44 @@ TEST(WaveData, FindsTheDataChunkOrRefuses) {
   }
 }
 
+std::string Le16(std::uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+// channels, sample rate, byte rate, block alignment, bits
+std::string FmtBody(std::uint16_t channels, std::uint16_t blockAlign, std::uint16_t bits) {
+  return Le16(1) + Le16(channels) + Le32(48000) + Le32(48000u * blockAlign) + Le16(blockAlign) + Le16(bits);
+}
+
+TEST(WaveData, FormatChunkOfTheWalk) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool ok;
+    WaveFormat format;
+  } cases[] = {
+      {"stereo 24 bits", Riff("fmt " + Le32(16) + FmtBody(2, 6, 24)), true, {2, 6, 24}},
+      {"after an odd chunk, padded", Riff(Chunk("LIST", 3, 4) + "fmt " + Le32(16) + FmtBody(1, 2, 16)), true, {1, 2, 16}},
+      {"body cut short", Riff("fmt " + Le32(16) + FmtBody(1, 2, 16).substr(0, 15)), false, {}},
+      {"no format chunk", Riff(Chunk("data", 4, 4)), false, {}},
+  };
+  for (const Case& c : cases) {
+    const WaveByteReader read = [&](std::uint64_t at, void* data, std::size_t n) {
+      if (at > c.file.size() || n > c.file.size() - at) return false;
+      std::memcpy(data, c.file.data() + at, n);
+      return true;
+    };
+    WaveFormat format;
+    bool ok = false;
+    WalkWaveChunks(read, c.file.size(), [&](const WaveChunk& chunk) {
+      if (std::memcmp(chunk.id, "fmt ", 4) != 0) return true;
+      ok = ReadWaveFormat(read, c.file.size(), chunk, &format);
+      return false;
+    });
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(format.channels, c.format.channels) << c.name;
+    EXPECT_EQ(format.blockAlign, c.format.blockAlign) << c.name;
+    EXPECT_EQ(format.bitsPerSample, c.format.bitsPerSample) << c.name;
+  }
+}
+
 }  // namespace
