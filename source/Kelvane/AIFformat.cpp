@@ -485,3 +485,5 @@ CAIFFormat* OpenAIFFfile(const char* lpszFullPath) {
   }
   return format;
 }
+
+std::string ConvertedAiffPath(const std::string& folder, const std::string& mobID) { return folder + mobID + ".aif"; }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/FileHelpers.h"
 
@@ -134,3 +135,7 @@ class CAIFFormat {
 CAIFFormat* CreateAIFFfile(const char* lpszFullPath, const mediaMetrics* pinfo);
 // An existing AIFF or AIFC file with its header parsed; null on failure.
 CAIFFormat* OpenAIFFfile(const char* lpszFullPath);
+
+// Where the import puts the converted audio of one media: "<mob ID>.aif" in the asset folder
+// (the folder text ends with its separator).
+std::string ConvertedAiffPath(const std::string& folder, const std::string& mobID);

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
 #include "plugin/AssetPaths.h"

@@ -1,5 +1,6 @@
 #include <cassert>
 
+#include "Kelvane/AIFformat.h"
 #include "Kelvane/KVPrivate.h"
 #include "Kelvane/KVPrivate/KVNumbers.h"
 
@@ -50,7 +51,7 @@ void CKVMediaChannel::CloseMedia() {}
 
 std::int32_t CKVMediaChannel::CreateMediaFile() {
   if (IsOpen(m_hMediaFile)) CloseFileChecked(m_hMediaFile);
-  std::string path = m_strMediaFolder + m_strMobID + ".aif";
+  const std::string path = ConvertedAiffPath(m_strMediaFolder, m_strMobID);
   m_hMediaFile = CreateFile(path.c_str());
   return 0;
 }

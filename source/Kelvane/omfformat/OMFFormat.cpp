@@ -18,7 +18,6 @@ const std::string g_strMonoAudioMixdown = "omfi:effect:MonoAudioMixdown";
 namespace {
 
 std::uint32_t g_nLiveFormats = 0;
-CProgressDlg* g_pRaiseProgress = nullptr;
 
 omfErr_t AlwaysReady(ToolkitSession*) { return OM_ERR_NONE; }
 
@@ -47,55 +46,13 @@ const std::string& EffectIdentifier(int index) {
   return *kIds[index];
 }
 
-bool IsQuietOmfError(omfErr_t code) {
-  return code == OM_ERR_CODEC_INVALID || code == OM_ERR_AIFC_DATA || code == OM_ERR_WAVE_DATA ||
-         code == OM_ERR_NULLOBJECT || code == OM_ERR_MOB_NOT_FOUND || code == OM_ERR_NO_MORE_OBJECTS;
-}
-
-void RaiseOmfError(omfErr_t code) {
-  const char* text = omfsErrorText(code);
-  LogPrintf(1, 0, "%s", text);
-  if (!IsQuietOmfError(code) && g_pRaiseProgress) g_pRaiseProgress->AddToWarning(text, 0, 0);
-  throw static_cast<int>(code);
-}
-
-void SetRaiseProgress(CProgressDlg* progress) { g_pRaiseProgress = progress; }
-CProgressDlg* GetRaiseProgress() { return g_pRaiseProgress; }
 std::uint32_t LiveFormatCount() { return g_nLiveFormats; }
-
-// ---------------------------------------------------------------------------------------------
-
-COMFFormatPrivate::COMFFormatPrivate() : m_pTrackList(new KvTrackLists()) {}
-
-COMFFormatPrivate::~COMFFormatPrivate() {
-  delete m_pComposition;
-  Clear();
-  // m_pTrackList belongs to whoever received it; one never handed over is released here.
-  if (m_pTrackList) {
-    for (auto* node = m_pTrackList->head; node; node = node->next) {
-      if (!node->item) continue;
-      for (auto* t = node->item->head; t; t = t->next) delete t->item;
-      delete node->item;
-    }
-    delete m_pTrackList;
-  }
-}
-
-void COMFFormatPrivate::Clear() {
-  m_recordsByName.clear();
-  m_recordsByMobID.clear();
-  m_recordsBySourceKey.clear();
-  m_convertedMedia.clear();
-  m_externalAiff.clear();
-  for (COMFMediaObject* object : m_mediaObjects) delete object;
-  m_mediaObjects.clear();
-}
 
 // ---------------------------------------------------------------------------------------------
 
 COMFFormat::COMFFormat() {
   // Cleared first: a failing session start must not warn through a deleted progress object.
-  g_pRaiseProgress = nullptr;
+  SetRaiseProgress(nullptr);
   m_pPrivate = new COMFFormatPrivate();
   const std::uint32_t before = g_nLiveFormats++;
   if (before == 0) {
@@ -123,14 +80,14 @@ COMFFormat::~COMFFormat() {
           // Never thrown from here: the failure is reported and the session slot let go.
           const char* text = omfsErrorText(code);
           LogPrintf(1, 0, "%s", text);
-          if (!IsQuietOmfError(code) && g_pRaiseProgress) g_pRaiseProgress->AddToWarning(text, 0, 0);
+          if (!IsQuietOmfError(code) && GetRaiseProgress()) GetRaiseProgress()->AddToWarning(text, 0, 0);
         }
       }
       omfsActiveSession = nullptr;
       LogPrintf(1, 0, "%s", "End Quillane");
     }
   }
-  if (g_pRaiseProgress && g_pRaiseProgress == m_pProgress) g_pRaiseProgress = nullptr;
+  if (GetRaiseProgress() && GetRaiseProgress() == m_pProgress) SetRaiseProgress(nullptr);
 }
 
 std::string COMFFormat::GetFormatText() { return {}; }

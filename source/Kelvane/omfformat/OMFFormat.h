@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Kelvane/KvOMfI.h"
-#include "Kelvane/timing/Rates.h"
-#include "Kelvane/timing/Timecode.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
 #include "common/MediaInterfaces.h"
 #include "omfi/OMToolkit.h"
 
@@ -38,16 +38,6 @@ enum EffectDefIndex : int {
 };
 const std::string& EffectIdentifier(int index);
 
-// Codes that are logged and thrown without warning the user.
-bool IsQuietOmfError(omfErr_t code);
-
-// Logs the toolkit's text, warns the host through the registered progress object unless the code
-// is quiet, and throws the code as an int.
-[[noreturn]] void RaiseOmfError(omfErr_t code);
-
-// Where RaiseOmfError adds its warnings; null when no conversion has registered one.
-void SetRaiseProgress(CProgressDlg* progress);
-CProgressDlg* GetRaiseProgress();
 // Live format objects (tests look at it).
 std::uint32_t LiveFormatCount();
 
@@ -105,54 +95,3 @@ class COMFFormat : public IMediaFormat {
 
 // Stops the format object's export, as the host's cancel does.
 void OnExportCancel(COMFFormat* pomf);
-
-// --- helpers shared by the readers
-
-// Reverses the bytes of every whole sample of 9 to 32 bits in place (little- to big-endian and
-// back); 8-bit samples and a partial sample at the end stay.
-void SwapSampleBytes(std::uint8_t* buffer, std::uint32_t byteCount, std::int16_t bitsPerSample);
-bool ReadTimecodeSegment(ToolkitFile* file, ToolkitObject segment, std::int64_t* length, TimecodeValue* timecode);
-bool FindMobTimecode(ToolkitFile* file, ToolkitObject mob, std::int64_t* length, TimecodeValue* timecode,
-                     Rational* editRate);
-bool GetFirstTrackSourceClip(ToolkitFile* file, ToolkitObject mob, ToolkitObject* referencedMob);
-void LogDatakindName(ToolkitFile* file, ToolkitObject datakind);
-// "%lu-%lu-%lu" of a mob ID: prefix, major, minor.
-std::string MobIDText(const UID& id);
-// "%8.8X:%8.8X" of the low 32 bits of a handle value and of a track number.
-std::string MakeSourceKey(const void* handle, std::uint32_t track);
-// The low 32 bits of a handle, as the logs show it.
-std::uint32_t HandleBits(const void* handle);
-// Follows a master-mob track to the source mob that holds its media; false when none.
-bool ResolveSourceClip(ToolkitFile* file, ToolkitObject track, ToolkitObject* mob);
-
-// The toolkit's search criteria: none, composition mobs, or one data kind.
-ToolkitSearchCriteria NoCriteria();
-ToolkitSearchCriteria CompositionMobCriteria();
-ToolkitSearchCriteria DatakindCriteria(const char* name);
-inline constexpr const char* kSoundKind = "omfi:data:Sound";
-inline constexpr const char* kStereoSoundKind = "omfi:data:StereoSound";
-inline constexpr const char* kTimecodeKind = "omfi:data:Timecode";
-
-// An iterator that is destroyed when it goes out of scope (a failed destroy is not raised).
-class ScopedIterator {
- public:
-  explicit ScopedIterator(ToolkitFile* file);  // raises when none can be made
-  ~ScopedIterator();
-  ScopedIterator(const ScopedIterator&) = delete;
-  ScopedIterator& operator=(const ScopedIterator&) = delete;
-  ToolkitIterator* get() const { return m_iter; }
-  // Destroys it now, raising a failure.
-  void Destroy();
-
- private:
-  ToolkitIterator* m_iter = nullptr;
-};
-
-// Class test that treats a failed test as "not of the class".
-bool IsOfClass(ToolkitFile* file, ToolkitObject obj, const char* classID);
-// The data kind's name is exactly `name`.
-bool DatakindIs(ToolkitFile* file, ToolkitObject datakind, const char* name);
-// A mob's name (empty when it has none); the mob's ID too when asked for.
-std::string ReadMobName(ToolkitFile* file, ToolkitObject mob, UID* id = nullptr);
-// The composition-mob name property of the file's revision; 123 gives an empty name, other failures raise.
-std::string ReadCompositionMobName(COMFFormatPrivate& state, ToolkitObject mob);

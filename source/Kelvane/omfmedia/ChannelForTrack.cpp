@@ -9,7 +9,6 @@
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
 
-using media::Check;
 
 namespace {
 
@@ -73,7 +72,7 @@ std::string ChooseWaveLocatorPath(const std::vector<Locator>& locators) {
 }
 
 CProgressDlg* COMFMediaObject::OwnerProgress() const {
-  return m_pPrivate && m_pPrivate->m_pOwner ? m_pPrivate->m_pOwner->m_pProgress : nullptr;
+  return m_pPrivate ? m_pPrivate->m_pProgress : nullptr;
 }
 
 COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob, ToolkitObject track) {
@@ -105,10 +104,10 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
     return nullptr;
   }
 
-  const std::string folder = m_pPrivate->m_strAssetFolder;
+  const std::string& folder = m_pPrivate->m_strAssetFolder;
   SourceRef clipRef{};
   if (isSequence)
-    if (ToolkitObject first = media::FirstSoundClip(file, segment)) omfiSourceClipReadRef(file, first, &clipRef);
+    if (ToolkitObject first = FirstSoundClip(file, segment)) omfiSourceClipReadRef(file, first, &clipRef);
   COMFMediaChannel* last = nullptr;
   for (;;) {
     media::CheckFlagOff checkOff(file);
@@ -142,7 +141,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
           channel->m_strMediaFile = fileName;
           channel->m_strLocatorPath = path1;
           channel->SetFlag(1);
-          if (m_pPrivate->m_pOwner && m_pPrivate->m_pOwner->m_nMediaDataCount == 1) {
+          if (m_pPrivate->m_nMediaDataCount == 1) {
             LogPrintf(1, 0, "%s\n\n", kEncapsulatedWave);
             if (m_pProgress) m_pProgress->AddToWarning(kEncapsulatedWave, 3505, 0);
           }
@@ -222,7 +221,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
           m_hMedia = channel->m_hMedia;
           if (count == 0 && !channel->Media()) appendNow = false;
         } else if (IsOfClass(file, seg, "SEQU")) {
-          if (ToolkitObject clip = media::FirstSoundClip(file, seg)) {
+          if (ToolkitObject clip = FirstSoundClip(file, seg)) {
             ToolkitObject mob = nullptr;
             Check(omfiSourceClipFollowRef(file, clip, &mob));
             std::int16_t count = 1;

@@ -107,7 +107,7 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
   // Otherwise through the track's own clip, as the embedded import opens it.
   Rational editRate{0, 1};
   ToolkitObject segment = nullptr;
-  media::Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
+  Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
   if (!IsOfClass(c.m_hFile, segment, "SCLP") || count <= 0) return;
   c.m_nSubChannels = count;
   c.COMFMediaChannel::OpenMedia();
@@ -255,7 +255,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   if (m_pDestChannel->GetFlag() == 0) return 0;
   if (folder.size() < 3) return 0;
 
-  const std::string path = folder + m_pDestChannel->m_strMobIDText + ".aif";
+  const std::string path = ConvertedAiffPath(folder, m_pDestChannel->m_strMobIDText);
   m_strMediaFile = path;
   if (progress) progress->SetCaptionText(GetSourceName().c_str(), 0);
   std::map<std::string, std::string>* converted =

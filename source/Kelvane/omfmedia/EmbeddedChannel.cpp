@@ -2,13 +2,12 @@
 #include <cassert>
 #include <cstring>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfmedia/MediaHelpers.h"
 #include "Kelvane/omfmedia/MediaNames.h"
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
 
-using media::Check;
 
 double COMFMediaChannel::GetSampleRate(std::uint32_t* pNumerator, std::uint32_t* pDenominator) {
   *pNumerator = m_editRate.numerator;
@@ -173,7 +172,7 @@ void COMFMediaChannel::Import() {
   if (m_nOrigin != 0) LogPrintf(1, 0, "  Offset is %f ", static_cast<double>(m_nOrigin));
 
   ToolkitObject soundKind = media::SoundKind(m_hFile);
-  if (!soundKind) throw 0;
+  if (!soundKind) RaiseMediaFailure(kMediaNoSoundKind);
 
   IMediaAccess& access = MediaAccess();
   segment = media::TrackSegment(m_hFile, m_hTrack);
@@ -191,7 +190,7 @@ void COMFMediaChannel::Import() {
         break;
       }
       if (IsOfClass(m_hFile, slot, "SEQU")) {
-        if (ToolkitObject clip = media::FirstSoundClip(m_hFile, slot))
+        if (ToolkitObject clip = FirstSoundClip(m_hFile, slot))
           Check(omfiSourceClipFollowRef(m_hFile, clip, &m_hSourceMob));
       }
     }
@@ -212,7 +211,7 @@ void COMFMediaChannel::Import() {
     OpenMedia();
     figure = count;
   } else if (IsOfClass(m_hFile, segment, "SEQU")) {
-    if (ToolkitObject clip = media::FirstSoundClip(m_hFile, segment)) {
+    if (ToolkitObject clip = FirstSoundClip(m_hFile, segment)) {
       ToolkitObject mob = nullptr;
       Check(omfiSourceClipFollowRef(m_hFile, clip, &mob));
       std::int16_t count = 1;

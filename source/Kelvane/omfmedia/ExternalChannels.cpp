@@ -3,13 +3,12 @@
 #include <cstring>
 #include <map>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfmedia/MediaHelpers.h"
 #include "Kelvane/omfmedia/MediaNames.h"
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
 
-using media::Check;
 
 namespace {
 

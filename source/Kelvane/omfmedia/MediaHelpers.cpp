@@ -27,19 +27,6 @@ bool ReadMobNameInto(ToolkitFile* file, ToolkitObject mob, char* buffer, std::in
   return code == OM_ERR_NONE;
 }
 
-ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence) {
-  ScopedIterator iter(file);
-  ToolkitSearchCriteria criteria = DatakindCriteria(kSoundKind);
-  for (;;) {
-    omfPosition_t position = 0;
-    ToolkitObject cpnt = nullptr;
-    omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, &criteria, &position, &cpnt);
-    if (code == OM_ERR_NO_MORE_OBJECTS) return nullptr;
-    Check(code);
-    if (IsOfClass(file, cpnt, "SCLP")) return cpnt;
-  }
-}
-
 ToolkitObject SoundKind(ToolkitFile* file) {
   ToolkitObject kind = nullptr;
   omfErr_t status = OM_ERR_NONE;

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "Kelvane/omfformat/OMFFormat.h"
-#include "Kelvane/omfformat/read/ImportState.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
+#include "Kelvane/omfmedia/MediaImportContext.h"
+#include "Kelvane/omfmedia/MediaObjects.h"
 
 namespace media {
-
-inline void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
 
 inline bool Is1x(ToolkitFile* file) {
   std::int32_t revision = kOmfRev2x;
@@ -42,8 +40,6 @@ class CheckFlagOff {
 ToolkitObject TrackSegment(ToolkitFile* file, ToolkitObject track);
 // The mob's name property of the file's revision into `buffer`; false (buffer untouched) when the read fails.
 bool ReadMobNameInto(ToolkitFile* file, ToolkitObject mob, char* buffer, std::int32_t size);
-// The first sound source clip of a sequence, or null.
-ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence);
 // The sound data kind of the file, or null.
 ToolkitObject SoundKind(ToolkitFile* file);
 

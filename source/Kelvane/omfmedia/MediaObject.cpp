@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfmedia/MediaHelpers.h"
 #include "Kelvane/omfmedia/MediaNames.h"
 #include "common/Log.h"
 #include "omfi/OMStandardNames.h"
 
-using media::Check;
 
 namespace {
 constexpr std::uint32_t kVoteRates[5] = {48000, 44056, 44100, 47952, 96000};
@@ -33,7 +32,7 @@ std::uint32_t RateVote::Winner() const {
   return best;
 }
 
-COMFMediaObject::COMFMediaObject(COMFFormatPrivate* owner, std::uint32_t ordinal, TimecodeValue timecode)
+COMFMediaObject::COMFMediaObject(MediaImportContext* owner, std::uint32_t ordinal, TimecodeValue timecode)
     : m_pPrivate(owner), m_nOrdinal(ordinal), m_timecode(timecode) {}
 
 COMFMediaObject::~COMFMediaObject() {
@@ -57,7 +56,7 @@ double COMFMediaObject::GetSampleRate(std::uint32_t* pNumerator, std::uint32_t* 
 IMediaChannel* COMFMediaObject::AddChannel(IMediaChannel*, const TimecodeValue*, std::int32_t nFlag) {
   if (m_channels.size() >= kMaxChannels) {
     LogPrintf(1, 0, "%s", "Too many channels in master mob");
-    throw -1;
+    RaiseMediaFailure(kMediaTooManyChannels);
   }
   auto* channel = new COMFMediaChannel();
   channel->m_pMediaObject = this;
@@ -71,7 +70,7 @@ namespace {
 
 // The name a channel registers under: unique among the records, safe for a file name, at most
 // 255 bytes and without a known audio extension.
-std::string UniqueChannelName(COMFFormatPrivate& state, COMFMediaChannel& channel) {
+std::string UniqueChannelName(MediaImportContext& state, COMFMediaChannel& channel) {
   const std::string base = channel.GetTrackName();
   std::string name = base;
   for (int counter = 1;; ++counter) {
@@ -229,7 +228,7 @@ void ForgetChannels(MediaRecordMap& map, const COMFMediaObject& object) {
   }
 }
 
-std::int32_t CountMasterMobs(COMFFormatPrivate& state) {
+std::int32_t CountMasterMobs(MediaImportContext& state) {
   std::int32_t count = 0;
   Check(omfiMobListCountKind(state.m_hFile, kMasterMob, &count));
   return count;
@@ -237,12 +236,14 @@ std::int32_t CountMasterMobs(COMFFormatPrivate& state) {
 
 }  // namespace
 
-bool COMFFormatPrivate::ImportMedia(IMediaFormat* destination, const char* assetFolder, CProgressDlg* progress) {
-  if (!omfsFileIsValid(m_hFile)) RaiseOmfError(OM_ERR_BAD_FHDL);
-  if (omfsFileIsRaw(m_hFile)) RaiseOmfError(OM_ERR_FILE_NOT_OMFI);
-  const std::int32_t masters = CountMasterMobs(*this);
+MediaPassResult ImportMasterMobs(MediaImportContext& media, IMediaFormat* destination, TimecodeValue timecode) {
+  ToolkitFile* const file = media.m_hFile;
+  CProgressDlg* const progress = media.m_pProgress;
+  if (!omfsFileIsValid(file)) RaiseOmfError(OM_ERR_BAD_FHDL);
+  if (omfsFileIsRaw(file)) RaiseOmfError(OM_ERR_FILE_NOT_OMFI);
+  const std::int32_t masters = CountMasterMobs(media);
   LogPrintf(1, 0, "File has %d Master MOB(s)", static_cast<int>(masters));
-  if (masters <= 0) return false;
+  if (masters <= 0) return {};
   if (progress) progress->SetTotalItems(static_cast<std::uint32_t>(masters));
 
   RateVote vote;
@@ -251,16 +252,16 @@ bool COMFFormatPrivate::ImportMedia(IMediaFormat* destination, const char* asset
   ToolkitSearchCriteria criteria{};
   criteria.searchTag = kSearchByMobKind;
   criteria.mobKind = kMasterMob;
-  ScopedIterator iter(m_hFile);
+  ScopedIterator iter(file);
   for (;;) {
     ToolkitObject mob = nullptr;
-    omfErr_t code = omfiFileWalkMobs(iter.get(), m_hFile, &criteria, &mob);
+    omfErr_t code = omfiFileWalkMobs(iter.get(), file, &criteria, &mob);
     if (code == OM_ERR_NO_MORE_OBJECTS) break;
     Check(code);
-    auto* object = new COMFMediaObject(this, ordinal++, m_timecode);
+    auto* object = new COMFMediaObject(&media, ordinal++, timecode);
     bool keep = false;
     try {
-      object->Import(m_hFile, mob, destination, assetFolder, progress);
+      object->Import(file, mob, destination, media.m_strAssetFolder.c_str(), progress);
       if (progress) progress->ProgressStep();
       if (object->GetStatus() != 0) {
         aborted = true;
@@ -271,16 +272,27 @@ bool COMFFormatPrivate::ImportMedia(IMediaFormat* destination, const char* asset
     } catch (int) {
     }
     if (!keep) {
-      ForgetChannels(m_recordsByName, *object);
-      ForgetChannels(m_recordsByMobID, *object);
-      ForgetChannels(m_recordsBySourceKey, *object);
+      ForgetChannels(media.m_recordsByName, *object);
+      ForgetChannels(media.m_recordsByMobID, *object);
+      ForgetChannels(media.m_recordsBySourceKey, *object);
       delete object;
       break;
     }
-    m_mediaObjects.push_back(object);
+    media.m_mediaObjects.push_back(object);
   }
   iter.Destroy();
-  m_sampleRate = {vote.Winner(), 1};
   if (progress) progress->Progress(1);
-  return !aborted;
+  return {!aborted, vote.Winner()};
+}
+
+MediaImportContext::~MediaImportContext() { ClearMedia(); }
+
+void MediaImportContext::ClearMedia() {
+  m_recordsByName.clear();
+  m_recordsByMobID.clear();
+  m_recordsBySourceKey.clear();
+  m_convertedMedia.clear();
+  m_externalAiff.clear();
+  for (COMFMediaObject* object : m_mediaObjects) delete object;
+  m_mediaObjects.clear();
 }

@@ -12,7 +12,7 @@
 #include "common/MediaInterfaces.h"
 #include "omfi/OMTypes.h"
 
-class COMFFormatPrivate;
+class MediaImportContext;
 class COMFMediaObject;
 class CProgressDlg;
 
@@ -126,7 +126,7 @@ class CSDIIMediaChannel : public COMFMediaChannel {
 // One master mob; owns its channels and its destination media object.
 class COMFMediaObject : public IMediaObject {
  public:
-  COMFMediaObject(COMFFormatPrivate* owner, std::uint32_t ordinal, TimecodeValue timecode);
+  COMFMediaObject(MediaImportContext* owner, std::uint32_t ordinal, TimecodeValue timecode);
   ~COMFMediaObject() override;
 
   std::string GetName() override { return m_strName; }
@@ -145,10 +145,10 @@ class COMFMediaObject : public IMediaObject {
   void Import(ToolkitFile* file, ToolkitObject masterMob, IMediaFormat* destination, const char* assetFolder,
               CProgressDlg* progress);
   COMFMediaChannel* CreateChannelForTrack(ToolkitObject masterMob, ToolkitObject track);
-  // The owner format's progress object (where cancels are asked for), or null.
+  // The import's progress object (where cancels are asked for), or null.
   CProgressDlg* OwnerProgress() const;
 
-  COMFFormatPrivate* m_pPrivate;
+  MediaImportContext* m_pPrivate;  // the import's media state: records, caches, asset folder
   ToolkitFile* m_hFile = nullptr;
   ToolkitObject m_hMasterMob = nullptr;
   std::vector<COMFMediaChannel*> m_channels;  // owned

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/OMFFormat.h"
 #include "Kelvane/omfmedia/MediaNames.h"
 #include "Kelvane/omfmedia/MediaObjects.h"
@@ -123,7 +123,13 @@ TEST(MediaObject, MoreThan127ChannelsAreRefused) {
   for (int i = 0; i < 128; ++i) ASSERT_NE(object.AddChannel(nullptr, nullptr, i & 1), nullptr);
   EXPECT_EQ(object.GetNumChannels(), 128u);
   EXPECT_EQ(object.m_channels[1]->GetFlag(), 1);
-  EXPECT_THROW(object.AddChannel(nullptr, nullptr, 0), int);
+  int thrown = 0;
+  try {
+    object.AddChannel(nullptr, nullptr, 0);
+  } catch (int code) {
+    thrown = code;
+  }
+  EXPECT_EQ(thrown, -1);  // the integer the reader's catchers expect, not a toolkit code
   EXPECT_EQ(object.GetNumChannels(), 128u);
 }
 

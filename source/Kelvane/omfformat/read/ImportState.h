@@ -1,5 +1,6 @@
-// The state of one import: the open file, the media records that join clips to media channels,
-// the media converted so far and the list of track lists the import hands over.
+// The state of one import: what the media pass works with (the open file, the media records that
+// join clips to media channels, the media converted so far) and the list of track lists the
+// import hands over.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +10,10 @@
 
 #include "Kelvane/omfformat/OMFFormat.h"
 #include "Kelvane/omfformat/read/OMFMediaChannel.h"
+#include "Kelvane/omfmedia/MediaImportContext.h"
 
-// One media channel under one key. An empty record (null channel) counts as missing.
-class COMFMediaRecord {
- public:
-  virtual ~COMFMediaRecord() {}
-  COMFMediaChannel* m_pChannel = nullptr;  // not owned
-};
-
-using MediaRecordMap = std::map<std::string, COMFMediaRecord>;
-
-// What the header of an external AIFF file gave: its facts, or the error of an open that failed.
-struct ExternalAiffHeader {
-  std::uint32_t openError = 0;
-  std::uint32_t samples = 0;
-  std::uint32_t bits = 16;
-  std::uint32_t rate = 0;
-};
-
-class COMFFormatPrivate : public IKvOmfTrackList {
+// The media pass works on the MediaImportContext base; the rest is the composition side's.
+class COMFFormatPrivate : public IKvOmfTrackList, public MediaImportContext {
  public:
   COMFFormatPrivate();
   ~COMFFormatPrivate() override;
@@ -44,29 +30,19 @@ class COMFFormatPrivate : public IKvOmfTrackList {
 
   COMFFormat* m_pOwner = nullptr;
   std::int32_t m_nRevision = kOmfRev2x;
-  ToolkitFile* m_hFile = nullptr;
   std::string m_strWritePath;
   std::string m_strCompositionName;
   std::string m_strWriterText;
   std::string m_strDefaultCompositionName;
-  MediaRecordMap m_recordsByName;
-  MediaRecordMap m_recordsByMobID;
-  MediaRecordMap m_recordsBySourceKey;
-  // The media converted in this import, by file mob ID text: each is read and written once,
-  // however many channels play it.
-  std::map<std::string, std::string> m_convertedMedia;
-  // External AIFF files looked at in this import, by path: the many clips that play one file
-  // open it once.
-  std::map<std::string, ExternalAiffHeader> m_externalAiff;
-  bool m_bMediaWriteFailed = false;  // a converted file could not be created or written
-  std::vector<COMFMediaObject*> m_mediaObjects;  // owned
   ToolkitObject m_hCompositionMob = nullptr;
   RationalU32 m_sampleRate{0, 1};
   COMFComposition* m_pComposition = nullptr;
-  std::string m_strAssetFolder;
   ToolkitObject m_hEffectDefs[kEffectDefCount] = {};
   ToolkitObject m_hSoundKind = nullptr;
   ToolkitObject m_hTimecodeKind = nullptr;
   TimecodeValue m_timecode{108000, 0, 30};
   KvTrackLists* m_pTrackList;
 };
+
+// The composition-mob name property of the file's revision; 123 gives an empty name, other failures raise.
+std::string ReadCompositionMobName(COMFFormatPrivate& state, ToolkitObject mob);

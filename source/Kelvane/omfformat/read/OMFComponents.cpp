@@ -3,16 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Kelvane/omfformat/read/EffectDecoder.h"
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "common/Log.h"
 
 namespace {
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
-constexpr const char* kSourceClipLabel = "SourceClip";
 constexpr const char* kEffectLabel = "Effect    ";
 constexpr const char* kFillerLabel = "Filler    ";
 constexpr const char* kTransitionLabel = "Transition";
@@ -364,53 +360,14 @@ std::int64_t COMFEffect::Read(std::int64_t position, COMFCpnt* previous) {
   m_bProcessed = 1;
   if (!is2x) return m_nLength;
 
-  const COMFFormatPrivate& format = m_pTrack->format();
-  int which = -1;
-  for (int i = 0; i < kEffectDefCount && m_hDefinition; ++i)
-    if (format.m_hEffectDefs[i] && format.m_hEffectDefs[i] == m_hDefinition) which = i;
-  bool readConstant = false;
-  switch (which) {
-    case kFxMonoAudioMixdown: {
-      // One place more than is kept, so that a mixdown of more inputs shows itself.
-      ToolkitObject inputs[kMaxInputs + 1] = {};
-      std::int32_t count = 0;
-      omfiDecodeMonoAudioMixdown(file, m_hObject, kMaxInputs + 1, inputs, &count);
-      if (count > kMaxInputs) {
-        LogPrintf(1, 0, "Mixdown inputs beyond %d ignored", kMaxInputs);
-        count = kMaxInputs;
-      }
-      if (count < 0) count = 0;
-      for (int i = 0; i < count; ++i) m_hInputs[i] = inputs[i];
-      m_nInputCount = count;
-      break;
-    }
-    case kFxMonoAudioGain:
-      omfiDecodeMonoAudioGain(file, m_hObject, &m_hInputs[0], &m_hControl);
-      if (m_hInputs[0]) m_nInputCount = 1;
-      readConstant = true;
-      break;
-    case kFxStereoAudioGain:
-      omfiDecodeStereoAudioGain(file, m_hObject, &m_hInputs[0], &m_hControl);
-      if (m_hInputs[0]) m_nInputCount = 1;
-      break;
-    case kFxMonoAudioDissolve:
-    case kFxSimpleMonoAudioDissolve:
-      omfiDecodeMonoAudioDissolve(file, m_hObject, &m_hInputs[0], &m_hInputs[1], &m_hControl);
-      if (m_hInputs[0] && m_hInputs[1]) m_nInputCount = 2;
-      break;
-    case kFxStereoAudioDissolve:
-      omfiDecodeStereoAudioDissolve(file, m_hObject, &m_hInputs[0], &m_hInputs[1], &m_hControl);
-      if (m_hInputs[0] && m_hInputs[1]) m_nInputCount = 2;
-      break;
-    case kFxMonoAudioPan:
-      omfiDecodeMonoAudioPan(file, m_hObject, &m_hInputs[0], &m_hControl);
-      if (m_hInputs[0]) m_nInputCount = 1;
-      readConstant = true;
-      break;
-    default:
-      m_bProcessed = 0;
-      break;
-  }
+  const int which = EffectKindOf(m_pTrack->format().m_hEffectDefs, m_hDefinition);
+  EffectArguments args;
+  DecodeEffectArguments(file, m_hObject, which, kMaxInputs, args);
+  for (int i = 0; i < kMaxInputs; ++i) m_hInputs[i] = args.inputs[i];
+  m_hControl = args.control;
+  m_nInputCount = args.inputCount;
+  if (which < 0) m_bProcessed = 0;
+  const bool readConstant = which == kFxMonoAudioGain || which == kFxMonoAudioPan;
   if (readConstant && IsOfClass(file, m_hControl, "CVAL")) {
     omfLength_t size = 0;
     omfiDataValueReadSize(file, m_hControl, &size);

@@ -4,15 +4,11 @@
 #include <cstdint>
 
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "common/Log.h"
 #include "omfi/OMToolkitWrite.h"
 
 namespace {
-
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
 
 // A host position or length as whole edit units; what no 64-bit count can hold (NaN, negative
 // or huge values) counts as 0 or the largest count, never as an undefined conversion.

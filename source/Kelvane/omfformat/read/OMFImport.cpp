@@ -12,10 +12,6 @@
 
 namespace {
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 // Which of the media counts a media data object of this class raises.
 std::int32_t* MediaCountFor(COMFFormat& format, const char classID[4]) {
   auto is = [&](const char* id) { return std::memcmp(classID, id, 4) == 0; };

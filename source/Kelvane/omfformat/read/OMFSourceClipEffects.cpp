@@ -3,15 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Kelvane/omfformat/read/EffectDecoder.h"
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "Kelvane/omfformat/read/OMFTrackWalk.h"
 #include "common/Log.h"
 
 namespace {
-
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
 
 std::int32_t Load32(const std::uint8_t* p, bool bigEndian) {
   std::uint32_t v = bigEndian ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
@@ -190,58 +187,32 @@ void COMFSourceClip::ReadEffectSlot(ToolkitObject effect) {
   std::int32_t slotCount = 0;
   Check(omfiEffectCountSlots(file, effect, &slotCount));
 
-  const COMFFormatPrivate& format = m_pTrack->format();
-  int which = -1;
-  for (int i = 0; i < kEffectDefCount && m_hEffectDef; ++i)
-    if (format.m_hEffectDefs[i] == m_hEffectDef) which = i;
-  switch (which) {
-    case kFxMonoAudioMixdown: {
-      // One place more than is kept, so that a mixdown of more inputs shows itself.
-      ToolkitObject inputs[kMaxInputs + 1] = {};
-      std::int32_t count = 0;
-      omfiDecodeMonoAudioMixdown(file, effect, kMaxInputs + 1, inputs, &count);
-      if (count > kMaxInputs) {
-        LogPrintf(1, 0, "Mixdown inputs beyond %d ignored", kMaxInputs);
-        count = kMaxInputs;
+  const int which = EffectKindOf(m_pTrack->format().m_hEffectDefs, m_hEffectDef);
+  if (which == kFxMonoAudioGain) {
+    ReadGainArguments(effect, slots.get());
+  } else if (which < 0) {
+    ReadEffectRendering(effect);
+  } else {
+    // A mixdown's third input takes the level's place; the other kinds hand back a control.
+    const bool mixdown = which == kFxMonoAudioMixdown;
+    EffectArguments args;
+    args.inputs[0] = m_hInputA;
+    args.inputs[1] = m_hInputB;
+    (mixdown ? args.inputs[2] : args.control) = m_hLevel;
+    args.inputCount = m_nInputCount;
+    DecodeEffectArguments(file, effect, which, kMaxInputs, args);
+    m_hInputA = args.inputs[0];
+    m_hInputB = args.inputs[1];
+    m_hLevel = mixdown ? args.inputs[2] : args.control;
+    m_nInputCount = args.inputCount;
+    if (which == kFxMonoAudioPan && IsOfClass(file, m_hLevel, "CVAL")) {
+      float pan = 0.5f;
+      float unused = 0.5f;
+      if (ReadConstantValue(m_hLevel, pan, unused)) {
+        m_fStartPan = m_fEndPan = pan;
+        m_panList.AddTail(varyValues{0, pan});
       }
-      if (count < 0) count = 0;
-      m_hInputA = count > 0 ? inputs[0] : m_hInputA;
-      m_hInputB = count > 1 ? inputs[1] : m_hInputB;
-      m_hLevel = count > 2 ? inputs[2] : m_hLevel;
-      m_nInputCount = count;
-      break;
     }
-    case kFxMonoAudioGain:
-      ReadGainArguments(effect, slots.get());
-      break;
-    case kFxStereoAudioGain:
-      omfiDecodeStereoAudioGain(file, effect, &m_hInputA, &m_hLevel);
-      if (m_hInputA) m_nInputCount = 1;
-      break;
-    case kFxMonoAudioDissolve:
-    case kFxSimpleMonoAudioDissolve:
-      omfiDecodeMonoAudioDissolve(file, effect, &m_hInputA, &m_hInputB, &m_hLevel);
-      if (m_hInputA && m_hInputB) m_nInputCount = 2;
-      break;
-    case kFxStereoAudioDissolve:
-      omfiDecodeStereoAudioDissolve(file, effect, &m_hInputA, &m_hInputB, &m_hLevel);
-      if (m_hInputA && m_hInputB) m_nInputCount = 2;
-      break;
-    case kFxMonoAudioPan:
-      omfiDecodeMonoAudioPan(file, effect, &m_hInputA, &m_hLevel);
-      if (m_hInputA) m_nInputCount = 1;
-      if (IsOfClass(file, m_hLevel, "CVAL")) {
-        float pan = 0.5f;
-        float unused = 0.5f;
-        if (ReadConstantValue(m_hLevel, pan, unused)) {
-          m_fStartPan = m_fEndPan = pan;
-          m_panList.AddTail(varyValues{0, pan});
-        }
-      }
-      break;
-    default:
-      ReadEffectRendering(effect);
-      break;
   }
   if (m_nInputCount != 0 && m_hLevel) {
     const ToolkitObject inputs[kMaxInputs] = {m_hInputA, m_hInputB, m_hLevel};

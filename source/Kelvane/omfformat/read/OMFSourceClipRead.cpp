@@ -2,24 +2,13 @@
 // composition mobs and master mobs to the media channel that the media pass registered.
 #include <cstring>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "common/Log.h"
 
 namespace {
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 constexpr std::size_t kNameBytes = 256;
-
-std::string CleanName(const std::string& name) {
-  char buffer[kNameBytes + 1] = {};
-  std::strncpy(buffer, name.c_str(), kNameBytes - 1);
-  MakeSafeFileName(buffer);
-  return buffer;
-}
 
 std::int32_t TrackCount(ToolkitFile* file, ToolkitObject mob) {
   std::int32_t count = 0;

@@ -2,32 +2,11 @@
 // composition mobs to the file mob whose media channel plays it.
 #include <cstring>
 
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "common/Log.h"
 
 namespace {
-
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
-std::string CleanName(const std::string& name) {
-  char buffer[257] = {};
-  std::strncpy(buffer, name.c_str(), 255);
-  MakeSafeFileName(buffer);
-  return buffer;
-}
-
-ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence) {
-  ScopedIterator iter(file);
-  ToolkitSearchCriteria sound = DatakindCriteria(kSoundKind);
-  omfPosition_t at = 0;
-  ToolkitObject clip = nullptr;
-  while (omfiSequenceWalkComponents(iter.get(), sequence, &sound, &at, &clip) == OM_ERR_NONE)
-    if (IsOfClass(file, clip, "SCLP")) return clip;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -51,7 +30,7 @@ ToolkitObject COMFSourceClip::FindSoundTrack(ToolkitObject mob) {
 // A sequence's first clip, followed; when its mob's own channel is not registered, the mob's
 // sound tracks are resolved to their media and the reference moves there.
 bool COMFSourceClip::ResolveFromSequenceClip(ToolkitObject sequence, std::string& name) {
-  ToolkitObject clip = FirstSoundClip(m_hFile, sequence);
+  ToolkitObject clip = FirstSoundClip(m_hFile, sequence, WalkFailure::EndSearch);
   if (!clip) return false;
   DescribeAndFollow(clip, false, false, &name);
   ToolkitObject mob = m_hSourceMob;
@@ -101,7 +80,7 @@ bool COMFSourceClip::ResolveFromSourceClip(ToolkitObject segment, std::string& n
     Rational rate{0, 1};
     ToolkitObject inner = nullptr;
     Check(omfiTrackReadSegment(m_hFile, track, &rate, &inner));
-    ToolkitObject clip = IsOfClass(m_hFile, inner, "SEQU") ? FirstSoundClip(m_hFile, inner)
+    ToolkitObject clip = IsOfClass(m_hFile, inner, "SEQU") ? FirstSoundClip(m_hFile, inner, WalkFailure::EndSearch)
                          : IsOfClass(m_hFile, inner, "SCLP") ? inner
                                                              : nullptr;
     if (clip) DescribeAndFollow(clip, false, false, &name);
@@ -177,7 +156,7 @@ bool COMFSourceClip::SecondPass(std::string& name) {
       return false;
     }
     if (IsOfClass(file, segment, "SEQU")) {
-      ToolkitObject clip = FirstSoundClip(file, segment);
+      ToolkitObject clip = FirstSoundClip(file, segment, WalkFailure::EndSearch);
       if (!clip) continue;
       ToolkitObject before = m_hSourceMob;
       DescribeAndFollow(clip, false, false, &name);

@@ -13,10 +13,6 @@
 
 namespace {
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 constexpr float kUnity29 = 536870912.0f;
 
 std::int32_t ClampToInt32(float value) {

@@ -9,7 +9,7 @@
 
 #include "ImportFixture.h"
 #include "Kelvane/OmfDllProgressDlg.h"
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/read/OMFComposition.h"
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "Kelvane/omfformat/read/OMFTrackWalk.h"

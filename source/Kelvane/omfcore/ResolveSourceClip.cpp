@@ -1,6 +1,7 @@
 // Following a master-mob track down to the mob that holds its media. The source clip reader uses
 // it where a clip's own reference leads into a mob whose tracks must be resolved further.
-#include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
 #include "common/Log.h"
 
 namespace {
@@ -22,10 +23,6 @@ class CheckFlagOff {
   bool m_was;
 };
 
-void Check(omfErr_t code) {
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
-}
-
 bool Is1x(ToolkitFile* file) {
   std::int32_t revision = kOmfRev2x;
   omfsFileGetRevision(file, &revision);
@@ -34,19 +31,10 @@ bool Is1x(ToolkitFile* file) {
 
 // The first sound source clip of a sequence, followed; false when there is none.
 bool FollowFirstSoundClip(ToolkitFile* file, ToolkitObject sequence, ToolkitObject* mob) {
-  ScopedIterator iter(file);
-  ToolkitSearchCriteria criteria = DatakindCriteria(kSoundKind);
-  for (;;) {
-    omfPosition_t position = 0;
-    ToolkitObject cpnt = nullptr;
-    omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, &criteria, &position, &cpnt);
-    if (code == OM_ERR_NO_MORE_OBJECTS) return false;
-    Check(code);
-    if (IsOfClass(file, cpnt, "SCLP")) {
-      Check(omfiSourceClipFollowRef(file, cpnt, mob));
-      return true;
-    }
-  }
+  ToolkitObject clip = FirstSoundClip(file, sequence);
+  if (!clip) return false;
+  Check(omfiSourceClipFollowRef(file, clip, mob));
+  return true;
 }
 
 bool ResolveSegment(ToolkitFile* file, ToolkitObject segment, ToolkitObject* mob, int depth);
@@ -135,6 +123,20 @@ bool ResolveSegment(ToolkitFile* file, ToolkitObject segment, ToolkitObject* mob
 }
 
 }  // namespace
+
+ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence, WalkFailure onFailure) {
+  ScopedIterator iter(file);
+  ToolkitSearchCriteria criteria = DatakindCriteria(kSoundKind);
+  for (;;) {
+    omfPosition_t position = 0;
+    ToolkitObject cpnt = nullptr;
+    omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, &criteria, &position, &cpnt);
+    if (code == OM_ERR_NO_MORE_OBJECTS) return nullptr;
+    if (code != OM_ERR_NONE && onFailure == WalkFailure::EndSearch) return nullptr;
+    Check(code);
+    if (IsOfClass(file, cpnt, "SCLP")) return cpnt;
+  }
+}
 
 bool ResolveSourceClip(ToolkitFile* file, ToolkitObject track, ToolkitObject* mob) {
   *mob = nullptr;

@@ -1,4 +1,4 @@
-#include "Kelvane/omfformat/core/NameHelpers.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 
 #include <cstring>
 
@@ -20,4 +20,11 @@ void MakeSafeFileName(char* name) {
   for (std::size_t i = 0; i < length && name[i] == ' '; ++i) name[i] = 'x';
   // Backwards from the last character, down to the second one.
   for (std::size_t i = length; i > 1 && name[i - 1] == ' '; --i) name[i - 1] = 'x';
+}
+
+std::string CleanName(const std::string& name) {
+  char buffer[257] = {};
+  std::strncpy(buffer, name.c_str(), 255);
+  MakeSafeFileName(buffer);
+  return buffer;
 }

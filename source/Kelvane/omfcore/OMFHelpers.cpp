@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Kelvane/omfformat/OMFFormat.h"
-#include "Kelvane/omfformat/read/ImportState.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
 #include "common/Log.h"
 #include "os/os_sample_swap.h"
 
@@ -62,15 +62,6 @@ std::string ReadMobName(ToolkitFile* file, ToolkitObject mob, UID* id) {
   char name[256] = {};
   UID scratch{};
   if (omfiMobDescribe(file, mob, id ? id : &scratch, sizeof name, name) != OM_ERR_NONE) name[0] = '\0';
-  return name;
-}
-
-std::string ReadCompositionMobName(COMFFormatPrivate& state, ToolkitObject mob) {
-  char name[256] = {};
-  omfProperty_t prop = state.IsRevision1x() ? OMFI_CPNT_Name : OMFI_MOBJ_Name;
-  omfErr_t code = omfsGetStringProp(state.m_hFile, mob, prop, name, 254);
-  if (code == OM_ERR_PROP_NOT_PRESENT) return {};
-  if (code != OM_ERR_NONE) RaiseOmfError(code);
   return name;
 }
 
