@@ -8,6 +8,8 @@
 #include "Kelvane/KvOMfI.h"
 #include "Kelvane/omfcore/OMFHelpers.h"
 #include "Kelvane/omfcore/RaiseOmfError.h"
+#include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "common/MediaInterfaces.h"
 #include "omfi/OMToolkit.h"
 

@@ -17,13 +17,6 @@ namespace {
 
 constexpr std::uint32_t kBufferBytes = 8192;
 
-// The whole-number rate of a described rate; 440559/10 (44100 x 1000/1001) is 44056.
-std::uint32_t WholeRate(const Rational& rate) {
-  if (rate.numerator == 440559) return 44056;
-  if (rate.denominator <= 0) return static_cast<std::uint32_t>(rate.numerator);
-  return static_cast<std::uint32_t>(rate.numerator / rate.denominator);
-}
-
 // The working description from the channel's own track when its stream did not say.
 void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
   ToolkitFile* file = c.m_hFile;
@@ -52,7 +45,7 @@ void DescribeFromFile(COMFMediaChannel& c, mediaMetrics& work) {
   if (MediaAccess().MobReadDescriptor(file, mob, &descriptor) != OM_ERR_NONE || !descriptor) return;
   const media::DescriptorFacts d = media::ReadDescriptorFacts(file, descriptor);
   work.nSamples = d.length;
-  if (d.haveRate) work.nSampleRate = WholeRate(d.sampleRate);
+  if (d.haveRate) work.nSampleRate = timing::WholeRateOfStream(d.sampleRate);
   if (d.channels) work.nChannels = d.channels;
   if (d.bitsPerSample) {
     work.nBitsPerSample = static_cast<std::uint16_t>(d.bitsPerSample);
@@ -71,7 +64,7 @@ void DescribeFromStream(COMFMediaChannel& c, mediaMetrics& work) {
   access.MediaDescribeAudio(stream, &rate, &c.m_nBitsPerSample, &channels);
   std::int64_t samples = 0;
   access.MediaCountSamples(stream, &samples);
-  work.nSampleRate = WholeRate(rate);
+  work.nSampleRate = timing::WholeRateOfStream(rate);
   work.nBitsPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample);
   work.nBytesPerSample = static_cast<std::uint16_t>(c.m_nBitsPerSample == 16 ? 2 : 3);
   work.nSamples = static_cast<std::uint32_t>(samples);

@@ -84,14 +84,6 @@ void LogExternal(COMFMediaChannel& c, double rate, bool withSubChannels) {
   if (withSubChannels) LogPrintf(1, 0, "   %d sub-channels   ", static_cast<int>(c.m_nSubChannels));
 }
 
-// Integer rate of a rational; a zero denominator gives 0. 440559/10 is 44056, as embedded media
-// of that rate is taken, so that the session's rate vote counts it.
-std::uint32_t WholeRate(Rational rate) {
-  if (rate.denominator == 0) return 0;
-  if (rate.numerator == 440559) return 44056;
-  return static_cast<std::uint32_t>(rate.numerator / rate.denominator);
-}
-
 }  // namespace
 
 void CWAVMediaChannel::OpenMedia() {
@@ -106,7 +98,7 @@ void CWAVMediaChannel::Import() {
   if (facts.described) {
     m_nSubChannels = static_cast<std::int32_t>(facts.channels);
     m_metrics.nChannels = static_cast<std::uint16_t>(facts.channels);
-    const std::uint32_t rate = WholeRate(facts.rate);
+    const std::uint32_t rate = timing::WholeRate(facts.rate);
     m_editRate = {rate, 1};
     m_metrics.nSampleRate = rate;
     if (facts.bits != 0) m_nBitsPerSample = facts.bits;
@@ -171,7 +163,7 @@ void CAIFMediaChannel::Import() {
   if (facts.described) {
     m_nSubChannels = static_cast<std::int32_t>(facts.channels);
     m_metrics.nChannels = static_cast<std::uint16_t>(facts.channels);
-    const std::uint32_t rate = WholeRate(facts.rate);
+    const std::uint32_t rate = timing::WholeRate(facts.rate);
     m_editRate = {rate, 1};
     m_metrics.nSampleRate = rate;
     // The file's own depth is not looked at: external AIFF media are recorded as 16-bit.

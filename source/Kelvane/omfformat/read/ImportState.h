@@ -20,7 +20,8 @@ class COMFFormatPrivate : public IKvOmfTrackList, public MediaImportContext {
 
   // Empties the three maps and deletes the media objects with their channels.
   void Clear();
-  // The media pass: one media object per master mob; false when none was loaded or it stopped.
+  // Completes the media engine's context (asset folder, progress, the file's media data count) and
+  // runs the media pass: one media object per master mob; false when none was loaded or it stopped.
   bool ImportMedia(IMediaFormat* destination, const char* assetFolder, CProgressDlg* progress);
   // The composition pass; hands over the list of track lists (one inner list per composition).
   KvTrackLists* ImportCompositions(IMediaFormat* destination, const char* omfFolder, const char* assetFolder,

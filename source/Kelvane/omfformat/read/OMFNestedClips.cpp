@@ -32,7 +32,7 @@ class Expansion {
   NestedOutcome Run(std::int64_t position, COMFCpnt*& previous);
 
  private:
-  std::int64_t Up(std::int64_t v) const { return ConvertToSamples(v, m_track.editRate, m_track.format().m_sampleRate); }
+  std::int64_t Up(std::int64_t v) const { return timing::ConvertToSamples(v, m_track.editRate, m_track.format().m_sampleRate); }
   // The sequence's next sound source clip; false at its end (or for a component of another kind).
   bool NextInner(InnerClip* inner, bool* ended);
   void SetMediaFields(eventRecord& r, const InnerClip& inner);
@@ -221,9 +221,8 @@ void Expansion::TakeControlPoints(eventRecord& r, std::int64_t n, bool first) {
 void Expansion::LogSegment(std::int32_t containerID, const eventRecord& r) {
   const RationalU32 rate = m_track.format().m_sampleRate;
   const std::int64_t start = static_cast<std::int64_t>(r.nEditPoint) - r.nRampUpLength;
-  LogComponentLine(containerID,
-                   TimecodeText(SamplesToEditUnits(start, m_track.editRate, rate), m_track.editRate, m_track.dropFrame),
-                   "nested clip", SamplesToEditUnits(r.nLength, m_track.editRate, rate));
+  LogComponentLine(containerID, timing::SamplesToEditUnits(start, m_track.editRate, rate), m_track.editRate,
+                   m_track.dropFrame != 0, "nested clip", timing::SamplesToEditUnits(r.nLength, m_track.editRate, rate));
 }
 
 NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
@@ -249,9 +248,9 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
     if (neutral && neutral->GetLastEvent()) t->CopyFrom(&neutral->GetLastEvent()->record);
     const RationalU32 rate = m_track.format().m_sampleRate;
     t->record.nEditPoint =
-        static_cast<std::int32_t>(EditUnitsToSamplesCeiling(m_current->m_nReadPosition, m_track.editRate, rate));
+        static_cast<std::int32_t>(timing::EditUnitsToSamplesCeiling(m_current->m_nReadPosition, m_track.editRate, rate));
     t->record.nRampUpLength =
-        static_cast<std::int32_t>(EditUnitsToSamplesCeiling(m_current->m_nFadeInLength, m_track.editRate, rate));
+        static_cast<std::int32_t>(timing::EditUnitsToSamplesCeiling(m_current->m_nFadeInLength, m_track.editRate, rate));
     t->record.nRampDownLength = t->record.nRampDownHalfLength = 0;
     delete previous;
     previous = nullptr;

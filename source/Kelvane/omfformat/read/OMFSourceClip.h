@@ -84,6 +84,3 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   // The sound track of `mob` with the clip's source track ID; null when none.
   ToolkitObject FindSoundTrack(ToolkitObject mob);
 };
-
-// Sample conversion of the clip events: x at the track's edit rate in samples of the session rate.
-std::int64_t ConvertToSamples(std::int64_t x, Rational editRate, RationalU32 sampleRate);

@@ -86,7 +86,7 @@ void COMFSourceClip::ReadVaryingValue(ToolkitObject value, CMList<varyValues>& l
     // Control-point times run from the start of the effect, which is the start of the clip
     // (under its fade-in too): the points keep those places.
     const std::int64_t samples =
-        EditUnitsToSamplesCeiling(static_cast<std::int32_t>(position), m_pTrack->editRate, sampleRate);
+        timing::EditUnitsToSamplesCeiling(static_cast<std::int32_t>(position), m_pTrack->editRate, sampleRate);
     if (first) {
       start = level;
       // The curve starts at the first level; a first point at the start says so already.

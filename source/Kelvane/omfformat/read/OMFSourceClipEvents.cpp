@@ -7,10 +7,6 @@
 
 namespace {
 
-double RateValue(std::int64_t numerator, std::int64_t denominator) {
-  return denominator == 0 ? 0.0 : static_cast<double>(numerator) / static_cast<double>(denominator);
-}
-
 // The channel registered under a source reference's mob ID; null when none.
 COMFMediaChannel* ChannelOf(COMFFormatPrivate& format, const SourceRef& ref) {
   return format.m_recordsByMobID[MobIDText(ref.sourceID)].m_pChannel;
@@ -19,18 +15,6 @@ COMFMediaChannel* ChannelOf(COMFFormatPrivate& format, const SourceRef& ref) {
 std::int32_t To32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
 }  // namespace
-
-std::int64_t ConvertToSamples(std::int64_t x, Rational editRate, RationalU32 sampleRate) {
-  if (RateValue(editRate.numerator, editRate.denominator) == RateValue(sampleRate.numerator, sampleRate.denominator))
-    return x;
-  const auto a = static_cast<std::int32_t>(static_cast<std::uint32_t>(editRate.denominator) * sampleRate.numerator);
-  const auto b = static_cast<std::int32_t>(sampleRate.denominator * static_cast<std::uint32_t>(editRate.numerator));
-  if (b == 0) return 0;
-  const __int128 product = static_cast<__int128>(x) * a;
-  __int128 q = product / b;
-  if (product % b != 0) q += 1;
-  return static_cast<std::int64_t>(q);
-}
 
 std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
   if (next) m_nFadeOutLength = next->GetFadeLength();
@@ -76,7 +60,7 @@ std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** ou
   COMFFormatPrivate& format = m_pTrack->format();
   const Rational editRate = m_pTrack->editRate;
   const RationalU32 sampleRate = format.m_sampleRate;
-  auto conv = [&](std::int64_t x) { return ConvertToSamples(x, editRate, sampleRate); };
+  auto conv = [&](std::int64_t x) { return timing::ConvertToSamples(x, editRate, sampleRate); };
 
   omfLength_t scratch = 0;
   omfiComponentDescribe(file, sequence, &m_hDataKind, &scratch);

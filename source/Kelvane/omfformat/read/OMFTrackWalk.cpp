@@ -183,7 +183,7 @@ void TrackWalk::StepComponent(ToolkitObject component, std::int64_t position) {
     m_rec.previous = nullptr;
   }
   if (m_rec.current) {
-    LogComponentLine(containerID, TimecodeText(m_rec.current->m_nStart, m_rec.editRate, m_rec.dropFrame),
+    LogComponentLine(containerID, m_rec.current->m_nStart, m_rec.editRate, m_rec.dropFrame != 0,
                      m_rec.current->m_pszKind, m_rec.current->m_nLength);
   }
   m_rec.previous = m_rec.current;
@@ -314,10 +314,8 @@ void TrackWalk::WalkWrapped(ToolkitObject sequence) {
       if (out && m_rec.current) {
         const std::int64_t startSamples =
             static_cast<std::int64_t>(out->record.nEditPoint) - out->record.nRampUpLength;
-        LogComponentLine(containerID,
-                         TimecodeText(SamplesToEditUnits(startSamples, m_rec.editRate, sampleRate), m_rec.editRate,
-                                      m_rec.dropFrame),
-                         m_rec.current->m_pszKind, m_rec.current->m_nLength);
+        LogComponentLine(containerID, timing::SamplesToEditUnits(startSamples, m_rec.editRate, sampleRate),
+                         m_rec.editRate, m_rec.dropFrame != 0, m_rec.current->m_pszKind, m_rec.current->m_nLength);
       }
       if (out && m_neutral && MergeIntoLast(*m_neutral, out)) out = nullptr;
       Append(out, false);
@@ -325,7 +323,7 @@ void TrackWalk::WalkWrapped(ToolkitObject sequence) {
       m_rec.previous = nullptr;
     }
     if (m_rec.current)
-      LogComponentLine(containerID, TimecodeText(m_rec.current->m_nStart, m_rec.editRate, m_rec.dropFrame),
+      LogComponentLine(containerID, m_rec.current->m_nStart, m_rec.editRate, m_rec.dropFrame != 0,
                        m_rec.current->m_pszKind, m_rec.current->m_nLength);
     m_rec.previous = m_rec.current;
     m_rec.current = nullptr;
@@ -343,37 +341,10 @@ void TrackWalk::WalkWrapped(ToolkitObject sequence) {
 
 }  // namespace
 
-std::string TimecodeText(std::int64_t frames, Rational editRate, std::uint32_t drop) {
-  char text[16];
-  std::strcpy(text, drop ? "00;00;00;00" : "00:00:00:00");
-  const auto fps = static_cast<std::int16_t>(EditRateToTimecodeFps(editRate));
-  if (fps == 0 && !drop) return text;
-  std::uint16_t tc[4] = {0, 0, 0, 0};
-  FramesToTimecode(static_cast<std::uint32_t>(frames), fps, static_cast<std::int16_t>(drop ? 1 : 0), tc);
-  FormatTimecodeDigits(tc, text);
-  return text;
-}
-
-std::int64_t SamplesToEditUnits(std::int64_t samples, Rational editRate, RationalU32 sampleRate) {
-  if (editRate.denominator == 0 || sampleRate.numerator == 0 || sampleRate.denominator == 0) return 0;
-  const double exact = static_cast<double>(samples) * editRate.numerator / editRate.denominator *
-                       sampleRate.denominator / sampleRate.numerator;
-  double whole = std::floor(exact);
-  const double fraction = exact - whole;
-  if (fraction > 0.499) whole += 1.0;
-  if (exact < 1.0 && exact > 0.0 && fraction > 0.1) whole = 1.0;
-  if (!(whole < 9.2e18 && whole > -9.2e18)) return 0;
-  return static_cast<std::int64_t>(whole);
-}
-
-std::int64_t EditUnitsToSamplesCeiling(std::int64_t position, Rational editRate, RationalU32 sampleRate) {
-  Rational to{static_cast<std::int32_t>(sampleRate.numerator), static_cast<std::int32_t>(sampleRate.denominator)};
-  omfPosition_t out = 0;
-  if (omfiPositionConvertRate(editRate, position, to, kRoundCeiling, &out) != OM_ERR_NONE) return 0;
-  return out;
-}
-
-void LogComponentLine(std::int32_t containerID, const std::string& timecode, const char* kind, std::int64_t length) {
+void LogComponentLine(std::int32_t containerID, std::int64_t frames, Rational editRate, bool drop, const char* kind,
+                      std::int64_t length) {
+  const std::string timecode =
+      timing::TimecodeText(frames, static_cast<std::int16_t>(EditRateToTimecodeFps(editRate)), drop);
   LogPrintf(1, 0, "BentoID=%d at %s %s length=%d", static_cast<int>(containerID), timecode.c_str(), kind,
             static_cast<int>(length));
 }

@@ -5,14 +5,13 @@
 #include <string>
 
 #include "Kelvane/omfformat/read/OMFComponents.h"
+#include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 
-// "hh:mm:ss:ff" (";" when drop frame) of a frame count at the nominal rate of the edit rate.
-std::string TimecodeText(std::int64_t frames, Rational editRate, std::uint32_t drop);
-// Samples of the session rate in the track's edit units, rounded as the writer rounds lengths.
-std::int64_t SamplesToEditUnits(std::int64_t samples, Rational editRate, RationalU32 sampleRate);
-// Position conversion of the toolkit, from the edit rate to the session rate, rounding up.
-std::int64_t EditUnitsToSamplesCeiling(std::int64_t position, Rational editRate, RationalU32 sampleRate);
-void LogComponentLine(std::int32_t containerID, const std::string& timecode, const char* kind, std::int64_t length);
+// The log line of a component: where it starts, as the timecode of a frame count of the track's
+// edit rate (the import's frame rule), its kind and its length.
+void LogComponentLine(std::int32_t containerID, std::int64_t frames, Rational editRate, bool drop, const char* kind,
+                      std::int64_t length);
 
 // Ends the event where its source media ends.
 void CutAtSourceEnd(eventRecord& event);

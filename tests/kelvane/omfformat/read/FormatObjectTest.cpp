@@ -198,15 +198,19 @@ TEST(Helpers, ClipSampleConversionRoundsUpAndKeepsEqualRates) {
   };
   for (const Case& c : {Case{100, {48000, 1}, {48000, 1}, 100}, Case{1, {2997, 100}, {44100, 1}, 1472},
                         Case{30, {30, 1}, {48000, 1}, 48000}, Case{5, {0, 1}, {48000, 1}, 0}})
-    EXPECT_EQ(ConvertToSamples(c.x, c.edit, c.rate), c.samples) << c.x;
+    EXPECT_EQ(timing::ConvertToSamples(c.x, c.edit, c.rate), c.samples) << c.x;
 }
 
 TEST(Helpers, TimecodeTextsOfTheLogLines) {
-  EXPECT_EQ(TimecodeText(75, {2997, 100}, 0), "00:00:02:15");
-  EXPECT_EQ(TimecodeText(1800, {30000, 1001}, 1), "00;01;00;02");
-  EXPECT_EQ(TimecodeText(100, {60, 1}, 0), "00:00:00:00");
-  EXPECT_EQ(SamplesToEditUnits(48000, {30, 1}, {48000, 1}), 30);
-  EXPECT_EQ(SamplesToEditUnits(800, {30, 1}, {48000, 1}), 1);  // 0.5 of a unit
+  // The log lines take the import's frame rule: a 60 fps track has no timecode digits.
+  const auto text = [](std::int64_t frames, Rational rate, bool drop) {
+    return timing::TimecodeText(frames, static_cast<std::int16_t>(EditRateToTimecodeFps(rate)), drop);
+  };
+  EXPECT_EQ(text(75, {2997, 100}, false), "00:00:02:15");
+  EXPECT_EQ(text(1800, {30000, 1001}, true), "00;01;00;02");
+  EXPECT_EQ(text(100, {60, 1}, false), "00:00:00:00");
+  EXPECT_EQ(timing::SamplesToEditUnits(48000, {30, 1}, {48000, 1}), 30);
+  EXPECT_EQ(timing::SamplesToEditUnits(800, {30, 1}, {48000, 1}), 1);  // 0.5 of a unit
 }
 
 TEST(Helpers, TrackStartTimecodeAndRate) {
