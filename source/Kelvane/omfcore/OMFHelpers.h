@@ -6,6 +6,7 @@
 
 #include "Kelvane/KvOMfI.h"
 #include "Kelvane/timing/Rates.h"
+#include "Kelvane/timing/Timecode.h"
 #include "omfi/OMToolkit.h"
 
 // Reverses the bytes of every whole sample of 9 to 32 bits in place (little- to big-endian and
