@@ -69,6 +69,22 @@ void COMFSourceClip::LookUpMedia(const char* keys, const std::string& name) {
 
 // Describes (and with `withLength` takes the length of) a source clip, follows it and reads the
 // mob's name; `addStart` adds its start to the accumulated source offset.
+std::string COMFSourceClip::ReadClipHead(ToolkitObject clip) {
+  ToolkitFile* file = m_hFile;
+  omfLength_t length = 0;
+  Check(omfiSourceClipDescribe(file, clip, &m_hDataKind, &length, &m_sourceRef));
+  m_nLength = length;
+  m_nSourceStart = m_sourceRef.startTime;
+  Check(omfiSourceClipFollowRef(file, clip, &m_hSourceMob));
+  ReadFades(clip);
+  omfErr_t err = OM_ERR_NONE;
+  m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
+  std::string name = ReadMobName(file, m_hSourceMob);
+  m_hClipMasterMob = omfiMobIsMaster(file, m_hSourceMob, &err) ? m_hSourceMob : nullptr;
+  m_strClipName = m_hClipMasterMob ? name : std::string();
+  return name;
+}
+
 void COMFSourceClip::DescribeAndFollow(ToolkitObject clip, bool withLength, bool addStart, std::string* name) {
   ToolkitObject datakind = nullptr;
   omfLength_t length = 0;
@@ -226,18 +242,9 @@ std::int64_t COMFSourceClip::ReadNest() {
       LogPrintf(1, 0, "%s", m_pChannel ? m_pChannel->GetName().c_str() : "");
       LogPrintf(1, 0, "%s", MobIDText(m_sourceRef.sourceID).c_str());
     } else if (IsOfClass(file, slot, "SCLP")) {
-      omfLength_t len = 0;
-      Check(omfiSourceClipDescribe(file, slot, &m_hDataKind, &len, &m_sourceRef));
-      m_nLength = len;
-      m_nSourceStart = m_sourceRef.startTime;
-      const double startForLog = static_cast<double>(m_sourceRef.startTime);
-      Check(omfiSourceClipFollowRef(file, slot, &m_hSourceMob));
-      ReadFades(slot);
+      std::string name = ReadClipHead(slot);
       omfErr_t err = OM_ERR_NONE;
-      m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
-      std::string name = ReadMobName(file, m_hSourceMob);
-      m_hClipMasterMob = omfiMobIsMaster(file, m_hSourceMob, &err) ? m_hSourceMob : nullptr;
-      m_strClipName = m_hClipMasterMob ? name : std::string();
+      const double startForLog = static_cast<double>(m_sourceRef.startTime);
       const std::int32_t n = TrackCount(file, m_hSourceMob);
       bool nameFromDescent = false;
       if (omfiMobIsComposition(file, m_hSourceMob, &err)) {

@@ -196,19 +196,8 @@ bool COMFSourceClip::SecondPass(std::string& name) {
 
 std::int64_t COMFSourceClip::ReadTopLevelClip() {
   ToolkitFile* file = m_hFile;
-  omfLength_t length = 0;
-  Check(omfiSourceClipDescribe(file, m_hObject, &m_hDataKind, &length, &m_sourceRef));
-  m_nLength = length;
-  m_nSourceStart = m_sourceRef.startTime;
+  std::string name = ReadClipHead(m_hObject);
   const double startForLog = static_cast<double>(m_sourceRef.startTime);
-  Check(omfiSourceClipFollowRef(file, m_hObject, &m_hSourceMob));
-  ReadFades(m_hObject);
-  omfErr_t err = OM_ERR_NONE;
-  m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
-
-  std::string name = ReadMobName(file, m_hSourceMob);
-  m_hClipMasterMob = omfiMobIsMaster(file, m_hSourceMob, &err) ? m_hSourceMob : nullptr;
-  m_strClipName = m_hClipMasterMob ? name : std::string();
   std::int32_t trackCount = 0;
   omfiMobCountTracks(file, m_hSourceMob, &trackCount);
   bool found = false;
