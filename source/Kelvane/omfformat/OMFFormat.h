@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Kelvane/KvOMfI.h"
+#include "Kelvane/omfcore/EffectNames.h"
 #include "Kelvane/omfcore/OMFHelpers.h"
 #include "Kelvane/omfcore/RaiseOmfError.h"
 #include "Kelvane/timing/Rates.h"
@@ -20,25 +21,6 @@ class COMFFormatPrivate;
 struct COMFExportState;
 struct ToolkitSimpleTrack;
 
-// The effect identifiers the readers recognise, in the order of COMFFormatPrivate::m_hEffectDefs.
-extern const std::string g_strMonoAudioDissolve;
-extern const std::string g_strMonoAudioPan;
-extern const std::string g_strSimpleMonoAudioDissolve;
-extern const std::string g_strStereoAudioDissolve;
-extern const std::string g_strMonoAudioGain;
-extern const std::string g_strStereoAudioGain;
-extern const std::string g_strMonoAudioMixdown;
-inline constexpr int kEffectDefCount = 7;
-enum EffectDefIndex : int {
-  kFxMonoAudioDissolve = 0,
-  kFxMonoAudioPan,
-  kFxSimpleMonoAudioDissolve,
-  kFxStereoAudioDissolve,
-  kFxMonoAudioGain,
-  kFxStereoAudioGain,
-  kFxMonoAudioMixdown,
-};
-const std::string& EffectIdentifier(int index);
 
 // Live format objects (tests look at it).
 std::uint32_t LiveFormatCount();

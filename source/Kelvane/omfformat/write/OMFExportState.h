@@ -7,7 +7,10 @@
 #include <string>
 
 #include "Kelvane/KvOMfI.h"
-#include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfcore/EffectNames.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
+#include "common/MediaInterfaces.h"
 #include "omfi/OMToolkitWrite.h"
 
 class CProgressDlg;

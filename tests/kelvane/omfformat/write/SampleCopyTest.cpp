@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FakeMedia.h"
+#include "Kelvane/omfformat/OMFFormat.h"
 #include "Kelvane/omfformat/write/OMFExportCopy.h"
 #include "Kelvane/omfformat/write/OMFExportState.h"
 #include "support/LogCapture.h"
