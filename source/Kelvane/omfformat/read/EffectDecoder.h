@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfcore/EffectNames.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
 
 // Which recognised effect a definition is (an EffectDefIndex), or -1 for any other.
 int EffectKindOf(const ToolkitObject (&definitions)[kEffectDefCount], ToolkitObject definition);

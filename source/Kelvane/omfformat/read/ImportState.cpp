@@ -23,7 +23,7 @@ void COMFFormatPrivate::Clear() { ClearMedia(); }
 bool COMFFormatPrivate::ImportMedia(IMediaFormat* destination, const char* assetFolder, CProgressDlg* progress) {
   m_strAssetFolder = assetFolder ? assetFolder : "";
   m_pProgress = progress;
-  m_nMediaDataCount = m_pOwner ? m_pOwner->m_nMediaDataCount : 0;
+  m_nMediaDataCount = m_pOwnerMediaDataCount ? *m_pOwnerMediaDataCount : 0;
   const MediaPassResult pass = ImportMasterMobs(*this, destination, m_timecode);
   m_sampleRate = {pass.sampleRate, 1};
   return pass.complete;

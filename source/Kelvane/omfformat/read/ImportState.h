@@ -8,9 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/KvOMfI.h"
+#include "Kelvane/omfcore/EffectNames.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
+#include "Kelvane/timing/Rates.h"
+#include "common/MediaInterfaces.h"
 #include "Kelvane/omfformat/read/OMFMediaChannel.h"
 #include "Kelvane/omfmedia/MediaImportContext.h"
+
+class COMFComposition;
+class COMFFormat;
+class CProgressDlg;
 
 // The media pass works on the MediaImportContext base; the rest is the composition side's.
 class COMFFormatPrivate : public IKvOmfTrackList, public MediaImportContext {
@@ -30,6 +39,10 @@ class COMFFormatPrivate : public IKvOmfTrackList, public MediaImportContext {
   bool IsRevision1x() const { return m_nRevision == kOmfRev1x || m_nRevision == kOmfRevIMA; }
 
   COMFFormat* m_pOwner = nullptr;
+  // The owner's counts that the passes read and add to; the format object keeps them between its
+  // passes and points these at them.
+  const std::int32_t* m_pOwnerMediaDataCount = nullptr;
+  std::int32_t* m_pOwnerStereoClipCount = nullptr;
   std::int32_t m_nRevision = kOmfRev2x;
   std::string m_strWritePath;
   std::string m_strCompositionName;

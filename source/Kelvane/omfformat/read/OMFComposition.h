@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Kelvane/omfformat/OMFFormat.h"
+#include "Kelvane/omfcore/EffectNames.h"
+#include "Kelvane/omfcore/OMFHelpers.h"
+#include "Kelvane/omfcore/RaiseOmfError.h"
 #include "Kelvane/omfformat/read/ImportState.h"
 #include "common/MediaInterfaces.h"
 
@@ -23,6 +25,8 @@ struct COMFCompositionRecord {
 };
 
 // The state of one track while its sequence is walked.
+struct ToolkitSimpleTrack;
+
 struct COMFTrackPrivate {
   COMFCompositionRecord* composition = nullptr;
   IMediaTrack* destination = nullptr;

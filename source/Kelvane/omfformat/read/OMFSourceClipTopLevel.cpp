@@ -214,8 +214,8 @@ std::int64_t COMFSourceClip::ReadTopLevelClip() {
             static_cast<int>(m_sourceRef.sourceTrackID), startForLog);
   if (!m_pChannel)
     LogPrintf(1, 0, "%s", "Media object missing");
-  else if (m_pChannel->m_nSubChannels == 2 && m_pTrack->format().m_pOwner)
-    ++m_pTrack->format().m_pOwner->m_nStereoClipCount;
+  else if (m_pChannel->m_nSubChannels == 2 && m_pTrack->format().m_pOwnerStereoClipCount)
+    ++*m_pTrack->format().m_pOwnerStereoClipCount;
   m_sourceRef.startTime = m_nSourceStart;
   return m_nLength;
 }

@@ -175,6 +175,8 @@ bool COMFFormat::Import(const char* path, const char* assetFolder, IMediaFormat*
   state.m_bMediaWriteFailed = false;
   state.m_strAssetFolder = assetFolder ? assetFolder : "";
   state.m_pOwner = this;
+  state.m_pOwnerMediaDataCount = &m_nMediaDataCount;
+  state.m_pOwnerStereoClipCount = &m_nStereoClipCount;
 
   if (!state.ImportMedia(destination, assetFolder, m_pProgress)) {
     LogPrintf(1, 0, "%s", "ImportMedia: no media found or aborted");
