@@ -76,9 +76,9 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   void ReadVaryingValue(ToolkitObject value, CMList<varyValues>& list, float& start, float& end, bool gainTime);
   bool ReadConstantValue(ToolkitObject value, float& start, float& end);
   void DescribeAndFollow(ToolkitObject clip, bool withLength, bool addStart, std::string* name);
-  // The clip the event is: its description, source mob, fades, stereo kind and clip name; returns
-  // the name of the source mob.
-  std::string ReadClipHead(ToolkitObject clip);
+  // A clip's description, source mob, fades and stereo kind (with `namesClip`, also the master mob
+  // that names the clip); returns the name of the source mob.
+  std::string ReadClipHead(ToolkitObject clip, bool namesClip);
   // Each returns true when a channel was found and the final lookup is to be skipped.
   bool FirstPass(std::string& name);
   bool SecondPass(std::string& name);

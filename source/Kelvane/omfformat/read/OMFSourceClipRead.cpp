@@ -69,22 +69,6 @@ void COMFSourceClip::LookUpMedia(const char* keys, const std::string& name) {
 
 // Describes (and with `withLength` takes the length of) a source clip, follows it and reads the
 // mob's name; `addStart` adds its start to the accumulated source offset.
-std::string COMFSourceClip::ReadClipHead(ToolkitObject clip) {
-  ToolkitFile* file = m_hFile;
-  omfLength_t length = 0;
-  Check(omfiSourceClipDescribe(file, clip, &m_hDataKind, &length, &m_sourceRef));
-  m_nLength = length;
-  m_nSourceStart = m_sourceRef.startTime;
-  Check(omfiSourceClipFollowRef(file, clip, &m_hSourceMob));
-  ReadFades(clip);
-  omfErr_t err = OM_ERR_NONE;
-  m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
-  std::string name = ReadMobName(file, m_hSourceMob);
-  m_hClipMasterMob = omfiMobIsMaster(file, m_hSourceMob, &err) ? m_hSourceMob : nullptr;
-  m_strClipName = m_hClipMasterMob ? name : std::string();
-  return name;
-}
-
 void COMFSourceClip::DescribeAndFollow(ToolkitObject clip, bool withLength, bool addStart, std::string* name) {
   ToolkitObject datakind = nullptr;
   omfLength_t length = 0;
@@ -100,6 +84,24 @@ void COMFSourceClip::DescribeAndFollow(ToolkitObject clip, bool withLength, bool
   if (omfiSourceClipFollowRef(m_hFile, clip, &mob) == OM_ERR_NONE) m_hSourceMob = mob;
   if (name) *name = ReadMobName(m_hFile, m_hSourceMob);
   if (addStart) m_nSourceStart = WrapAdd(m_nSourceStart, ref.startTime);
+}
+
+std::string COMFSourceClip::ReadClipHead(ToolkitObject clip, bool namesClip) {
+  ToolkitFile* file = m_hFile;
+  omfLength_t length = 0;
+  Check(omfiSourceClipDescribe(file, clip, &m_hDataKind, &length, &m_sourceRef));
+  m_nLength = length;
+  m_nSourceStart = m_sourceRef.startTime;
+  Check(omfiSourceClipFollowRef(file, clip, &m_hSourceMob));
+  ReadFades(clip);
+  omfErr_t err = OM_ERR_NONE;
+  m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
+  std::string name = ReadMobName(file, m_hSourceMob);
+  if (namesClip) {
+    m_hClipMasterMob = omfiMobIsMaster(file, m_hSourceMob, &err) ? m_hSourceMob : nullptr;
+    m_strClipName = m_hClipMasterMob ? name : std::string();
+  }
+  return name;
 }
 
 std::int64_t COMFSourceClip::Read(std::int64_t position, COMFCpnt* previous) {
@@ -215,15 +217,7 @@ std::int64_t COMFSourceClip::ReadNest() {
         if (code == OM_ERR_NO_MORE_OBJECTS) break;
         Check(code);
         if (!IsOfClass(file, clip, "SCLP")) continue;
-        omfLength_t len = 0;
-        Check(omfiSourceClipDescribe(file, clip, &m_hDataKind, &len, &m_sourceRef));
-        m_nLength = len;
-        m_nSourceStart = m_sourceRef.startTime;
-        Check(omfiSourceClipFollowRef(file, clip, &m_hSourceMob));
-        ReadFades(clip);
-        omfErr_t err = OM_ERR_NONE;
-        m_bStereo = omfiDatakindHasName(file, m_hDataKind, kStereoSoundKind, &err) ? 1 : 0;
-        std::string name = CleanName(ReadMobName(file, m_hSourceMob));
+        const std::string name = CleanName(ReadClipHead(clip, false));
         TrackCount(file, m_hSourceMob);
         m_pChannel = nullptr;
         LookUpMedia("1234", name);
@@ -242,7 +236,7 @@ std::int64_t COMFSourceClip::ReadNest() {
       LogPrintf(1, 0, "%s", m_pChannel ? m_pChannel->GetName().c_str() : "");
       LogPrintf(1, 0, "%s", MobIDText(m_sourceRef.sourceID).c_str());
     } else if (IsOfClass(file, slot, "SCLP")) {
-      std::string name = ReadClipHead(slot);
+      std::string name = ReadClipHead(slot, true);
       omfErr_t err = OM_ERR_NONE;
       const double startForLog = static_cast<double>(m_sourceRef.startTime);
       const std::int32_t n = TrackCount(file, m_hSourceMob);

@@ -196,7 +196,7 @@ bool COMFSourceClip::SecondPass(std::string& name) {
 
 std::int64_t COMFSourceClip::ReadTopLevelClip() {
   ToolkitFile* file = m_hFile;
-  std::string name = ReadClipHead(m_hObject);
+  std::string name = ReadClipHead(m_hObject, true);
   const double startForLog = static_cast<double>(m_sourceRef.startTime);
   std::int32_t trackCount = 0;
   omfiMobCountTracks(file, m_hSourceMob, &trackCount);
