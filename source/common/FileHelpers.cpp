@@ -1,6 +1,10 @@
 #include "common/FileHelpers.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "common/Log.h"
 #include "common/TextHelpers.h"
@@ -46,6 +50,32 @@ int DeleteFile(const char* path) {
   if (PathIsUsable(path) && os::DeleteByName(path)) return 1;
   LogFailure("DeleteFile returned error=%d", os::GetLastError(), path);
   return 0;
+}
+
+void DeleteFiles(const std::vector<std::string>& paths) {
+  struct Outcome {
+    bool failed = false;
+    std::uint32_t error = 0;
+  };
+  std::vector<Outcome> outcomes(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&]() {
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
+      if (!PathIsUsable(paths[i].c_str()) || !os::DeleteByName(paths[i])) outcomes[i] = {true, os::GetLastError()};
+  };
+  const std::size_t helpers = std::min<std::size_t>(paths.size() > 0 ? paths.size() - 1 : 0, 7);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the calling thread deletes what no helper took
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (outcomes[i].failed) LogFailure("DeleteFile returned error=%d", outcomes[i].error, paths[i].c_str());
 }
 
 FileHandle OpenExistingFile(const char* path, std::uint32_t* error) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/os_services.h"
 
@@ -15,6 +16,10 @@ inline constexpr std::size_t kMaxPathBytes = 3995;
 
 // Non-zero when the file was deleted.
 int DeleteFile(const char* path);
+// Deletes the files side by side on a few threads: the system frees a large file's cached pages
+// as it deletes it, and for the sources of an embedded export one thread would take a good part
+// of the copy's time. Failures are logged as DeleteFile logs them, in the order of `paths`.
+void DeleteFiles(const std::vector<std::string>& paths);
 // Opens an existing file for reading only, shared; the invalid handle on failure, with the
 // system's error number in `*error` when asked (the failure's log lines have reset the last error).
 FileHandle OpenExistingFile(const char* path, std::uint32_t* error = nullptr);

@@ -404,6 +404,7 @@ void DeleteEmbeddedSources(ExportContext& ctx) {
   const bool keepAll = !base.m_sourcesWithoutAudio.empty() || base.m_bClipsLost;
   if (!lacking.empty()) ReportKept(ctx, "These clips lack their audio in the OMF file; no source file was deleted: ", lacking);
   std::string kept;
+  std::vector<std::string> done;
   const std::int32_t count = ctx.session->GetSourceFileCount();
   for (std::int32_t i = 0; i < count; ++i) {
     vesp::Ref<vesp::SourceFile> file = Hold(ctx.session->GetSourceFile(i));
@@ -414,12 +415,13 @@ void DeleteEmbeddedSources(ExportContext& ctx) {
     if (whole)
       for (std::int32_t channel : used->second) whole = whole && base.m_embeddedSourceChannels.count({path, channel}) != 0;
     if (whole) {
-      DeleteFile(path.c_str());
+      done.push_back(path);
     } else {
       if (!kept.empty()) kept += "; ";
       kept += path;
     }
   }
+  DeleteFiles(done);
   if (!kept.empty()) ReportKept(ctx, "Source files kept because the OMF file does not hold all of their audio: ", kept);
 }
 

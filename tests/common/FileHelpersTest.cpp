@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,31 @@ TEST(FileHelpers, AnIllFormedOrOverlongPathIsRefusedNotCut) {
   std::string overlong = dir.path() + os::kPathSeparator + std::string(kMaxPathBytes, 'a');
   EXPECT_EQ(OpenExistingFile(overlong.c_str()), kInvalidFileHandle);
   EXPECT_EQ(LinesAfterHeader(log)[8], "OpenExistingFile returned error=206");
+}
+
+// Files deleted side by side: every one goes, and the ones that cannot be deleted are logged
+// in the order they were given, whichever thread tried them.
+TEST(FileHelpers, DeleteFilesLogsFailuresInOrder) {
+  LogCapture log;
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) {
+    paths.push_back(dir.File("f" + std::to_string(i)));
+    if (i % 4 == 3) paths.back() += i == 7 ? "\xC3" : "-absent";
+    else ASSERT_TRUE(WriteWholeFile(paths.back(), "x"));
+  }
+  DeleteFiles(paths);
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(paths[i]))) << i;
+  const std::vector<std::string> lines = LinesAfterHeader(log);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "DeleteFile returned error=2");
+  EXPECT_EQ(lines[3], paths[3]);
+  EXPECT_EQ(lines[4], "DeleteFile returned error=123");
+  EXPECT_EQ(lines[7], paths[7]);
+  EXPECT_EQ(lines[8], "DeleteFile returned error=2");
+  EXPECT_EQ(lines[11], paths[11]);
+  DeleteFiles({});
+  EXPECT_EQ(LinesAfterHeader(log).size(), 12u);
 }
 
 TEST(FileHelpers, WriteAndCloseFailuresGoToTheDebugger) {

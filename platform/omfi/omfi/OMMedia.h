@@ -107,3 +107,9 @@ omfErr_t omfmFileMobLinkRawFile(ToolkitFile* file, ToolkitObject fileMob, const 
 // not in an OMF file.
 omfErr_t omfmMobAttachLocator(ToolkitFile* file, ToolkitObject mob, const char* kind, const char* path);
 omfErr_t omfmWriteRawDataSamples(ToolkitMedia* media, omfLength_t count, const void* buffer);  // as the stream stores them
+// Room at the end of the stream for `count` frames (up to 16 MiB), filled by the caller in the
+// stream's own order (AIFC big-endian, WAVE little-endian) before its next call on the file;
+// omfmCommitSamples then takes in the first `filled` of them. Samples picked or turned straight
+// into the room are copied no more; a room not committed holds nothing.
+omfErr_t omfmSampleRoom(ToolkitMedia* media, omfLength_t count, void** room);
+omfErr_t omfmCommitSamples(ToolkitMedia* media, omfLength_t filled);

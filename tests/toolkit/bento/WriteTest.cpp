@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "BentoTestSupport.h"
@@ -92,8 +93,8 @@ TEST(ContainerWrite, AppendedValuesReadBackBeforeAndAfterClose) {
   (void)e;
 }
 
-// Bytes written in place and bytes copied in continue one another across many flushes of the
-// write buffer: one segment, read back the same before and after close.
+// Bytes written in place, filled into a room and copied in continue one another across many
+// flushes of the write buffer: one segment, read back the same before and after close.
 TEST(ContainerWrite, InPlaceAndCopiedAppendsMakeOneValue) {
   TempDir dir;
   const std::string target = dir.File("inplace.omf");
@@ -110,6 +111,12 @@ TEST(ContainerWrite, InPlaceAndCopiedAppendsMakeOneValue) {
     for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<char>(k * 7 + i);
     if (i % 3 == 2) {
       ASSERT_TRUE(c->AppendValue(v, piece.data(), piece.size()));
+    } else if (i % 6 == 0) {
+      // A room larger than what fills it: only the filled bytes go in.
+      std::uint8_t* room = c->AppendRoom(v, piece.size() + 100);
+      ASSERT_NE(room, nullptr);
+      std::copy(piece.begin(), piece.end(), room);
+      ASSERT_TRUE(c->CommitRoom(v, piece.size()));
     } else {
       std::uint8_t* to = c->AppendValueInPlace(v, piece.size());
       ASSERT_NE(to, nullptr);
@@ -131,6 +138,48 @@ TEST(ContainerWrite, InPlaceAndCopiedAppendsMakeOneValue) {
   ASSERT_TRUE(r->ReadValue(rv, 0, back.data(), back.size(), &got));
   EXPECT_EQ(got, expect.size());
   EXPECT_TRUE(back == expect);
+}
+
+// A room holds nothing until committed: one left open is dropped by the next write, a commit
+// beyond it or for another value is refused, and a commit of nothing adds nothing.
+TEST(ContainerWrite, RoomsHoldOnlyWhatIsCommitted) {
+  TempDir dir;
+  const std::string target = dir.File("rooms.omf");
+  CapturedError err;
+  auto c = bento::Container::Create(target, bento::kLabelFlagsLittleEndian, Capture(&err));
+  ASSERT_TRUE(c);
+  const bento::PropertyId p = c->DefineProperty("OMFI:Test:Data");
+  const bento::TypeId t = c->DefineType("omfi:Test");
+  const bento::ObjectId o = c->NewObject(), other = c->NewObject();
+  const std::uint32_t v = c->SetValue(o, p, t, "head", 4, false);
+  const std::uint32_t w = c->SetValue(other, p, t, "tail", 4, false);
+  std::memset(c->AppendRoom(v, 64), 'x', 64);
+  ASSERT_TRUE(c->AppendValue(w, "more", 4));  // the open room is dropped, not written
+  EXPECT_FALSE(c->CommitRoom(v, 8));
+  std::uint8_t* room = c->AppendRoom(v, 16);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "abcdefgh", 8);
+  EXPECT_FALSE(c->CommitRoom(w, 8));
+  room = c->AppendRoom(v, 16);
+  std::memcpy(room, "abcdefgh", 8);
+  EXPECT_FALSE(c->CommitRoom(v, 17));
+  room = c->AppendRoom(v, 16);
+  EXPECT_TRUE(c->CommitRoom(v, 0));
+  room = c->AppendRoom(v, 16);
+  std::memcpy(room, "abcdefgh", 8);
+  ASSERT_TRUE(c->CommitRoom(v, 8));
+  ASSERT_TRUE(c->Close()) << err.text;
+  auto r = bento::Container::OpenFile(target, Capture(&err));
+  ASSERT_TRUE(r) << err.text;
+  const auto property = r->FindGlobalName("OMFI:Test:Data"), type = r->FindGlobalName("omfi:Test");
+  for (const auto& [object, expect] : {std::pair{o, std::string("headabcdefgh")}, std::pair{other, std::string("tailmore")}}) {
+    const std::uint32_t rv = r->FindValue(r->FindObject(object), property, type);
+    ASSERT_NE(rv, bento::kNone);
+    std::string back(32, '\0');
+    std::size_t got = 0;
+    ASSERT_TRUE(r->ReadValue(rv, 0, back.data(), back.size(), &got));
+    EXPECT_EQ(back.substr(0, got), expect);
+  }
 }
 
 // A value keeps its bytes whether the table holds its one segment in the value record or in a

@@ -37,13 +37,17 @@ std::vector<std::uint8_t> BigEndian(std::vector<std::uint8_t> samples, std::int3
   return samples;
 }
 
+enum class Handed { kLittleEndian, kStreamOrder, kIntoRoom };
+
 // A file with one master mob "M" and its file mob "F" of `codec`, holding `frames` frames
-// written in uneven blocks; with `streamOrder` they are handed over as the stream stores them.
+// written in uneven blocks; handed over little-endian, as the stream stores them, or put into
+// rooms of the stream (in its order, some rooms filled only in part).
 Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std::int32_t channels, omfLength_t frames,
-                   bool streamOrder = false) {
+                   Handed how = Handed::kLittleEndian) {
   Written w{dir.File(std::string("media-") + codec + std::to_string(bits) + "-" + std::to_string(channels) + "-" +
-                     std::to_string(frames) + (streamOrder ? "-raw" : "") + ".omf"),
+                     std::to_string(frames) + "-" + std::to_string(static_cast<int>(how)) + ".omf"),
             Samples(frames, channels, bits)};
+  const bool streamOrder = how != Handed::kLittleEndian;
   const std::vector<std::uint8_t> handed =
       streamOrder && std::strcmp(codec, "AIFC") == 0 ? BigEndian(w.samples, bits) : w.samples;
   EXPECT_EQ(omfsSessionStart(), 0);
@@ -62,7 +66,14 @@ Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std
   for (omfLength_t block : {omfLength_t{1}, omfLength_t{999}, omfLength_t{999}, omfLength_t{5040}, frames}) {
     block = std::min(block, frames - done);
     const std::uint8_t* from = handed.data() + static_cast<std::size_t>(done) * frameBytes;
-    EXPECT_EQ(streamOrder ? omfmWriteRawDataSamples(media, block, from) : omfmWriteDataSamples(media, block, from), 0);
+    if (how == Handed::kIntoRoom && block > 0) {
+      void* room = nullptr;
+      EXPECT_EQ(omfmSampleRoom(media, block + 7, &room), 0);
+      std::memcpy(room, from, static_cast<std::size_t>(block) * frameBytes);
+      EXPECT_EQ(omfmCommitSamples(media, block), 0);
+    } else {
+      EXPECT_EQ(streamOrder ? omfmWriteRawDataSamples(media, block, from) : omfmWriteDataSamples(media, block, from), 0);
+    }
     done += block;
   }
   EXPECT_EQ(omfmMediaHandleClose(media), 0);
@@ -73,23 +84,27 @@ Written WriteMedia(const TempDir& dir, const char* codec, std::int32_t bits, std
 }
 
 // What is written comes back bit-identical through the reader, in both codecs, at 8, 16 and
-// 24 bits, mono and stereo, whether handed over little-endian or in the stream's own order; the
-// close made the descriptor and every track (Q14: the master's track 1 as long as the samples).
+// 24 bits, mono and stereo, whether handed over little-endian, in the stream's own order or into
+// its rooms; the close made the descriptor and every track (the master's track 1 as long as
+// the samples).
 TEST(MediaWrite, WrittenAudioReadsBackBitIdentical) {
   struct Case {
     const char* codec;
     std::int32_t bits, channels;
     omfLength_t frames;
-    bool streamOrder;
-  } cases[] = {{"AIFC", 16, 1, 12345, false}, {"AIFC", 24, 2, 7001, false}, {"AIFC", 8, 1, 999, false},
-               {"WAVE", 16, 2, 10080, false}, {"WAVE", 24, 1, 3, false},    {"AIFC", 16, 1, 0, false},
-               {"AIFC", 16, 1, 12345, true},  {"AIFC", 24, 2, 7001, true},  {"AIFC", 24, 1, 20000, true},
-               {"WAVE", 24, 1, 3, true}};
+    Handed how;
+  } cases[] = {{"AIFC", 16, 1, 12345, Handed::kLittleEndian}, {"AIFC", 24, 2, 7001, Handed::kLittleEndian},
+               {"AIFC", 8, 1, 999, Handed::kLittleEndian},    {"WAVE", 16, 2, 10080, Handed::kLittleEndian},
+               {"WAVE", 24, 1, 3, Handed::kLittleEndian},     {"AIFC", 16, 1, 0, Handed::kLittleEndian},
+               {"AIFC", 16, 1, 12345, Handed::kStreamOrder},  {"AIFC", 24, 2, 7001, Handed::kStreamOrder},
+               {"AIFC", 24, 1, 20000, Handed::kStreamOrder},  {"WAVE", 24, 1, 3, Handed::kStreamOrder},
+               {"AIFC", 16, 1, 12345, Handed::kIntoRoom},     {"AIFC", 24, 2, 7001, Handed::kIntoRoom},
+               {"WAVE", 16, 1, 20000, Handed::kIntoRoom}};
   TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.bits) + " x" + std::to_string(c.channels) +
-                 (c.streamOrder ? " stream order" : ""));
-    const Written w = WriteMedia(dir, c.codec, c.bits, c.channels, c.frames, c.streamOrder);
+    SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.bits) + " x" + std::to_string(c.channels) + " handed " +
+                 std::to_string(static_cast<int>(c.how)));
+    const Written w = WriteMedia(dir, c.codec, c.bits, c.channels, c.frames, c.how);
     EXPECT_EQ(ListOmfFile(w.path).find("!error"), std::string::npos);  // before a session of its own
     OpenedFile f(w.path);
     ASSERT_EQ(f.openResult(), 0);
@@ -149,9 +164,11 @@ TEST(MediaWrite, EmbeddedDataIsReadBySox) {
   if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
   TempDir dir;
   for (const char* codec : {"AIFC", "WAVE"}) {
-    for (const auto& [bits, streamOrder] : {std::pair{16, false}, std::pair{24, false}, std::pair{16, true}, std::pair{24, true}}) {
-      SCOPED_TRACE(std::string(codec) + " " + std::to_string(bits) + (streamOrder ? " stream order" : ""));
-      const Written w = WriteMedia(dir, codec, bits, 2, 4410, streamOrder);
+    for (const auto& [how, bits] :
+         {std::pair{Handed::kLittleEndian, 16}, std::pair{Handed::kLittleEndian, 24}, std::pair{Handed::kStreamOrder, 16},
+          std::pair{Handed::kStreamOrder, 24}, std::pair{Handed::kIntoRoom, 16}, std::pair{Handed::kIntoRoom, 24}}) {
+      SCOPED_TRACE(std::string(codec) + " " + std::to_string(bits) + " handed " + std::to_string(static_cast<int>(how)));
+      const Written w = WriteMedia(dir, codec, bits, 2, 4410, how);
       OpenedFile f(w.path);
       ToolkitObject head = omfsFileGetHead(f.file()), data = nullptr;
       ASSERT_EQ(omfsGetObjRefArrayElem(f.file(), head, OMFI_HEAD_MediaData, 1, &data), 0);

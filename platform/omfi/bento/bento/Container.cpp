@@ -55,7 +55,7 @@ std::unique_ptr<Container> Container::Open(std::unique_ptr<ByteSource> bytes, co
   return c;
 }
 
-std::uint64_t Container::fileSize() const { return m_writable ? m_end : m_bytes->Size(); }
+std::uint64_t Container::fileSize() const { return m_writable ? m_end - (m_roomOpen ? m_room : 0) : m_bytes->Size(); }
 
 bool Container::Load() {
   LabelFailure lf;

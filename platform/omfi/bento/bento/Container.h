@@ -160,6 +160,11 @@ class Container {
   // Appends `size` bytes that the caller writes at the returned place (until the next call on the
   // container), for data made while it goes in rather than copied; null on failure.
   std::uint8_t* AppendValueInPlace(std::uint32_t valueIndex, std::size_t size);
+  // Room for up to `size` bytes at the end of the data, which the caller fills before its next
+  // call on the container; CommitRoom then appends the first `filled` of them to the value.
+  // Bytes made in place (picked, turned) need no copy, and a short fill leaves nothing behind.
+  std::uint8_t* AppendRoom(std::uint32_t valueIndex, std::size_t size);
+  bool CommitRoom(std::uint32_t valueIndex, std::size_t filled);
   // Extends a value by `size` zero bytes that are not written (the file may stay sparse there).
   bool ReserveValue(std::uint32_t valueIndex, std::uint64_t size);
   // Overwrites `size` bytes of a value at `offset` in place; the range must lie inside the value.
@@ -186,6 +191,7 @@ class Container {
   PropertyId Define(const std::string& name, ObjectId id, PropertyId nameProperty, ObjectKind kind);
   bool Append(const void* data, std::size_t size);
   std::uint8_t* AppendSpace(std::size_t size);
+  void DropRoom();
   bool AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size);
   bool Flush();
   bool WriteAll(std::uint64_t offset, const void* data, std::size_t size);
@@ -233,6 +239,9 @@ class Container {
   std::uint64_t m_end = 0;  // logical end of the data written so far
   // Appended bytes not yet in the file, ending at m_end; grown without clearing, for in-place appends.
   std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> m_pending;
+  std::size_t m_room = 0;  // bytes the open room holds at the end of m_pending
+  std::uint32_t m_roomValue = 0;
+  bool m_roomOpen = false;
 };
 
 inline Container* HandleRecord::container() const {

@@ -110,6 +110,7 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
 bool Container::AppendValue(std::uint32_t valueIndex, const void* data, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"});
   if (size == 0) return true;
+  DropRoom();
   const std::uint64_t at = m_end;
   if (!Append(data, size)) return false;
   return AddToValue(valueIndex, at, size);
@@ -117,10 +118,39 @@ bool Container::AppendValue(std::uint32_t valueIndex, const void* data, std::siz
 
 std::uint8_t* Container::AppendValueInPlace(std::uint32_t valueIndex, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"}), nullptr;
+  DropRoom();
   const std::uint64_t at = m_end;
   std::uint8_t* space = AppendSpace(size);
   if (space && size > 0 && !AddToValue(valueIndex, at, size)) return nullptr;
   return space;
+}
+
+std::uint8_t* Container::AppendRoom(std::uint32_t valueIndex, std::size_t size) {
+  if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"}), nullptr;
+  std::uint8_t* space = AppendSpace(size);
+  if (!space) return nullptr;
+  m_room = size;
+  m_roomValue = valueIndex;
+  m_roomOpen = true;
+  return space;
+}
+
+bool Container::CommitRoom(std::uint32_t valueIndex, std::size_t filled) {
+  if (!m_roomOpen || valueIndex != m_roomValue || filled > m_room)
+    return Fail(kErrBadUse, {"commit of a room not handed out for the value"});
+  m_roomOpen = false;
+  const std::size_t unused = m_room - filled;
+  m_pending.resize(m_pending.size() - unused);
+  m_end -= unused;
+  return filled == 0 || AddToValue(valueIndex, m_end - filled, filled);
+}
+
+// A room left open when anything else is written held nothing.
+void Container::DropRoom() {
+  if (!m_roomOpen) return;
+  m_roomOpen = false;
+  m_pending.resize(m_pending.size() - m_room);
+  m_end -= m_room;
 }
 
 bool Container::AddToValue(std::uint32_t valueIndex, std::uint64_t at, std::size_t size) {
@@ -214,6 +244,7 @@ bool Container::WriteAll(std::uint64_t offset, const void* data, std::size_t siz
 }
 
 bool Container::Append(const void* data, std::size_t size) {
+  DropRoom();
   if (m_end > kMaxRecordOffset - size) return Fail(kErrTooLarge);
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (m_pending.size() + size > kWriteBuffer && !Flush()) return false;
@@ -231,6 +262,7 @@ bool Container::Append(const void* data, std::size_t size) {
 }
 
 std::uint8_t* Container::AppendSpace(std::size_t size) {
+  DropRoom();
   if (m_end > kMaxRecordOffset - size) return Fail(kErrTooLarge), nullptr;
   if (m_pending.size() + size > kWriteBuffer && !Flush()) return nullptr;
   const std::size_t from = m_pending.size();
@@ -240,6 +272,7 @@ std::uint8_t* Container::AppendSpace(std::size_t size) {
 }
 
 bool Container::Flush() {
+  DropRoom();
   if (m_pending.empty()) return true;
   const std::uint64_t at = m_end - m_pending.size();
   const bool ok = WriteAll(at, m_pending.data(), m_pending.size());

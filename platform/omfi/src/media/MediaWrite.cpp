@@ -181,6 +181,7 @@ omfErr_t AppendSamples(ToolkitMedia* media, omfLength_t count, const void* buffe
   if (count < 0) return OM_ERR_REQUIRED_POSITIVE;
   if (count > 0 && !buffer) return OM_ERR_NULL_PARAM;
   ToolkitMedia::WriteStream& w = *h->write;
+  w.room = 0;
   const std::size_t frameBytes = static_cast<std::size_t>(h->layout.FrameBytes());
   const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
   const bool turn = turned && h->layout.bigEndianSamples && h->layout.BytesPerSample() > 1;
@@ -205,6 +206,48 @@ omfErr_t AppendSamples(ToolkitMedia* media, omfLength_t count, const void* buffe
 
 }  // namespace
 }  // namespace media
+
+namespace media {
+namespace {
+
+ToolkitMedia* WritableHandle(ToolkitMedia* media, omfErr_t* code) {
+  ToolkitMedia* h = LiveHandle(media);
+  *code = !h ? OM_ERR_BAD_MDHDL : !h->writing || !h->open ? OM_ERR_MEDIA_OPENMODE : OM_ERR_NONE;
+  return *code == OM_ERR_NONE ? h : nullptr;
+}
+
+}  // namespace
+}  // namespace media
+
+omfErr_t omfmSampleRoom(ToolkitMedia* media, omfLength_t count, void** room) {
+  if (!room) return OM_ERR_NULL_PARAM;
+  *room = nullptr;
+  omfErr_t code = OM_ERR_NONE;
+  ToolkitMedia* h = media::WritableHandle(media, &code);
+  if (!h) return code;
+  const auto frameBytes = static_cast<std::uint64_t>(h->layout.FrameBytes());
+  if (count <= 0 || frameBytes == 0) return OM_ERR_REQUIRED_POSITIVE;
+  // A room is one block of the write buffer, not a place to hold a whole file.
+  if (static_cast<std::uint64_t>(count) > (std::uint64_t{16} << 20) / frameBytes) return OM_ERR_MEDIA_WRITE;
+  std::uint8_t* to = h->file->c().AppendRoom(h->write->value, static_cast<std::size_t>(count) * frameBytes);
+  if (!to) return OM_ERR_MEDIA_WRITE;
+  h->write->room = count;
+  *room = to;
+  return OM_ERR_NONE;
+}
+
+omfErr_t omfmCommitSamples(ToolkitMedia* media, omfLength_t filled) {
+  omfErr_t code = OM_ERR_NONE;
+  ToolkitMedia* h = media::WritableHandle(media, &code);
+  if (!h) return code;
+  ToolkitMedia::WriteStream& w = *h->write;
+  if (filled < 0 || filled > w.room) return OM_ERR_MEDIA_WRITE;
+  const auto bytes = static_cast<std::size_t>(filled) * static_cast<std::size_t>(h->layout.FrameBytes());
+  w.room = 0;
+  if (!h->file->c().CommitRoom(w.value, bytes)) return OM_ERR_MEDIA_WRITE;
+  w.written += filled;
+  return OM_ERR_NONE;
+}
 
 omfErr_t omfmWriteDataSamples(ToolkitMedia* media, omfLength_t count, const void* buffer) {
   return media::AppendSamples(media, count, buffer, true);

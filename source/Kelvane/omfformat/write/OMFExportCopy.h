@@ -30,6 +30,18 @@ class SampleSource {
     *read = 0;
     return false;
   }
+  // Sources that can put their samples straight into the stream, in its own order (16- or
+  // 24-bit big-endian), answer FillsStream; FillStream then does what Read does, into that
+  // order, and FillStreamChannel what ReadChannel does. The copy touches each sample once.
+  virtual bool FillsStream() const { return false; }
+  virtual bool FillStream(std::uint32_t count, std::uint8_t* room, std::uint32_t index, std::uint32_t* read) {
+    return FillStreamChannel(1, 0, count, room, index, read);
+  }
+  virtual bool FillStreamChannel(std::uint32_t /*channels*/, std::uint32_t /*channel*/, std::uint32_t /*count*/,
+                                 std::uint8_t* /*room*/, std::uint32_t /*index*/, std::uint32_t* read) {
+    *read = 0;
+    return false;
+  }
 };
 
 // One channel of an interleaved source, read by frame: each sample of the channel comes out in
@@ -42,6 +54,10 @@ class ChannelSource : public SampleSource {
   std::uint64_t Declared() const override;
   void Close() override;
   bool StreamOrder() const override { return m_source.StreamOrder(); }
+  bool FillsStream() const override { return m_source.FillsStream(); }
+  bool FillStream(std::uint32_t count, std::uint8_t* room, std::uint32_t index, std::uint32_t* read) override {
+    return m_source.FillStreamChannel(m_channels, m_channel, count, room, index, read);
+  }
 
  private:
   SampleSource& m_source;

@@ -104,7 +104,8 @@ void RecordMasterMob(COMFExportState& st, const UID& id) {
 // Channel `channel` of `count` frames from frame `index`, as the file stores it; a frame cut by
 // the end of the file is not a whole frame of the channel.
 bool PickChannel(SourceReadBuffer& samples, std::uint32_t channels, std::uint32_t channel, std::uint32_t bytesPerSample,
-                 std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) {
+                 std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read,
+                 bool turn = false) {
   const std::uint64_t frameBytes = std::uint64_t{channels} * bytesPerSample;
   const std::uint64_t bytes = std::uint64_t{count} * frameBytes;
   // Sample indexes of the whole file stay 32-bit, as the sources count them.
@@ -113,7 +114,10 @@ bool PickChannel(SourceReadBuffer& samples, std::uint32_t channels, std::uint32_
   std::uint32_t got = 0;
   if (!samples.Fetch(std::uint64_t{index} * frameBytes, static_cast<std::uint32_t>(bytes), &data, &got)) return false;
   *read = static_cast<std::uint32_t>(got / frameBytes);
-  CopyChannelSamples(buffer, data, *read, channels, channel, bytesPerSample);
+  if (turn)
+    CopyChannelSamplesTurned(buffer, data, *read, channels, channel, bytesPerSample);
+  else
+    CopyChannelSamples(buffer, data, *read, channels, channel, bytesPerSample);
   return true;
 }
 
@@ -147,6 +151,11 @@ class AiffSource : public SampleSource {
     const std::uint32_t bytesPerSample = m_aiff ? m_aiff->BytesPerSample() : 0;
     if (bytesPerSample == 0 || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile) return false;
     return PickChannel(m_samples, channels, channel, bytesPerSample, count, buffer, index, read);
+  }
+  bool FillsStream() const override { return m_streamOrder; }
+  bool FillStreamChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* room,
+                         std::uint32_t index, std::uint32_t* read) override {
+    return ReadChannel(channels, channel, count, room, index, read);
   }
   std::uint64_t Held() const override {
     const std::uint32_t bytes = m_aiff ? m_aiff->BytesPerSample() : 0;
@@ -215,6 +224,14 @@ class WaveSource : public SampleSource {
     *read = 0;
     if (m_h == kInvalidFileHandle) return false;
     return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, buffer, index, read);
+  }
+  // 16- and 24-bit samples are turned to the stream's order as they are picked.
+  bool FillsStream() const override { return m_bytesPerSample == 2 || m_bytesPerSample == 3; }
+  bool FillStreamChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* room,
+                         std::uint32_t index, std::uint32_t* read) override {
+    *read = 0;
+    if (m_h == kInvalidFileHandle) return false;
+    return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, room, index, read, true);
   }
   std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
   std::uint64_t Declared() const override { return m_declared / m_bytesPerSample; }
@@ -365,33 +382,45 @@ bool CopySamples(COMFExportState& st, SampleSource& source, ToolkitMedia* media,
   st.AbortCheck();
   const WriterMediaCalls& calls = GetWriterMediaCalls();
   const auto write = source.StreamOrder() ? calls.writeRawDataSamples : calls.writeDataSamples;
+  // Samples picked and turned straight into the stream's write buffer are copied once.
+  const bool fill = source.FillsStream() && calls.sampleRoom && calls.commitSamples;
+  const auto writeFailed = [&](omfErr_t result) {
+    char line[160];
+    std::snprintf(line, sizeof line, "*** Fatal Error %1d: omfmWriteDataSamples after MYconvWAVtoAIFF %s\n",
+                  static_cast<int>(result), omfsErrorText(result));
+    source.Close();
+    FatalCopy(st, line);
+  };
   std::uint32_t done = 0;
   for (;;) {
     const std::uint32_t count = std::min(block, n - done);
     if (count == 0) break;
     std::uint32_t read = 0;
-    if (!source.Read(count, buffer.data(), done, &read)) {
+    void* room = nullptr;
+    if (fill) {
+      if (const omfErr_t result = calls.sampleRoom(media, count, &room); result != OM_ERR_NONE) writeFailed(result);
+    }
+    const bool ok = fill ? source.FillStream(count, static_cast<std::uint8_t*>(room), done, &read)
+                         : source.Read(count, buffer.data(), done, &read);
+    if (!ok) {
       char line[96];
       std::snprintf(line, sizeof line, "*** Fatal Error: reading samples stopped after %u of %u\n",
                     static_cast<unsigned>(done), static_cast<unsigned>(n));
       source.Close();
       FatalCopy(st, line);
     }
-    if (read == 0) break;
+    if (read == 0) {
+      if (fill) calls.commitSamples(media, 0);
+      break;
+    }
     if (CProgressDlg* p = st.progress) {
       p->ProgressItemStep(read);
       p->Progress(0);
       p->ProgressItem(0);
     }
     done += read;
-    const omfErr_t result = write(media, read, buffer.data());
-    if (result != OM_ERR_NONE) {
-      char line[160];
-      std::snprintf(line, sizeof line, "*** Fatal Error %1d: omfmWriteDataSamples after MYconvWAVtoAIFF %s\n",
-                    static_cast<int>(result), omfsErrorText(result));
-      source.Close();
-      FatalCopy(st, line);
-    }
+    const omfErr_t result = fill ? calls.commitSamples(media, read) : write(media, read, buffer.data());
+    if (result != OM_ERR_NONE) writeFailed(result);
     if (read < block) break;
   }
   // A copy that stopped short of both the media length and the file's own end lost samples.

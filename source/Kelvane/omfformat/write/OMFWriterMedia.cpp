@@ -7,7 +7,7 @@ namespace {
 
 const WriterMediaCalls kToolkitCalls = {omfmSoundMediaCreate,   omfmWriteDataSamples, omfmWriteRawDataSamples,
                                         omfmMediaHandleClose,   omfmFileMobLinkRawFile, omfsRawMediaFileOpen,
-                                        omfmCodecFillDescriptor};
+                                        omfmCodecFillDescriptor, omfmSampleRoom,         omfmCommitSamples};
 const WriterMediaCalls* g_calls = &kToolkitCalls;
 
 }  // namespace

@@ -20,6 +20,10 @@ struct WriterMediaCalls {
   omfErr_t (*fileMobLinkRawFile)(ToolkitFile* file, ToolkitObject fileMob, const char* path, std::int32_t pathSize);
   omfErr_t (*rawMediaFileOpen)(const char* path, std::int32_t pathSize, ToolkitSession* session, ToolkitFile** raw);
   omfErr_t (*codecFillDescriptor)(ToolkitFile* file, ToolkitObject fileMob, ToolkitFile* raw);
+  // Room for `count` samples at the end of the stream, filled in its own (big-endian) order, and
+  // the commit of the first `filled` of them.
+  omfErr_t (*sampleRoom)(ToolkitMedia* media, std::int64_t count, void** room);
+  omfErr_t (*commitSamples)(ToolkitMedia* media, std::int64_t filled);
 };
 
 const WriterMediaCalls& GetWriterMediaCalls();

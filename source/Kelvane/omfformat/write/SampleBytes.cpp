@@ -1,6 +1,9 @@
 #include "Kelvane/omfformat/write/SampleBytes.h"
 
+#include <bit>
 #include <cstring>
+
+#include "os/os_sample_swap.h"
 
 namespace {
 
@@ -22,10 +25,69 @@ void PickChannel24(std::uint8_t* to, const std::uint8_t* from, std::size_t frame
   std::memcpy(to + (frames - 1) * 3, from + (frames - 1) * stride, 3);
 }
 
+std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Stereo 16-bit turned: each sample's two bytes swap as it is picked, in one pass that the
+// compiler makes vector shuffles of.
+void PickStereo16Turned(std::uint8_t* to, const std::uint8_t* from, std::size_t frames) {
+  for (std::size_t f = 0; f < frames; ++f) {
+    to[f * 2] = from[f * 4 + 1];
+    to[f * 2 + 1] = from[f * 4];
+  }
+}
+
+void PickChannel16Turned(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::size_t stride) {
+  for (std::size_t f = 0; f < frames; ++f) {
+    to[f * 2] = from[f * stride + 1];
+    to[f * 2 + 1] = from[f * stride];
+  }
+}
+
+// As PickChannel24, the three bytes reversed on the way: a 4-byte word read little-endian and
+// byte-swapped holds them reversed in its top three bytes, stored as a word whose last byte the
+// next sample overwrites.
+void PickChannel24Turned(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::size_t stride) {
+  if (frames == 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t f = 0; f + 1 < frames; ++f) {
+      const std::uint32_t v = __builtin_bswap32(Load32(from + f * stride)) >> 8;
+      std::memcpy(to + f * 3, &v, 4);
+    }
+  } else {
+    for (std::size_t f = 0; f + 1 < frames; ++f)
+      for (std::size_t b = 0; b < 3; ++b) to[f * 3 + b] = from[f * stride + 2 - b];
+  }
+  const std::uint8_t* last = from + (frames - 1) * stride;
+  std::uint8_t* out = to + (frames - 1) * 3;
+  out[0] = last[2];
+  out[1] = last[1];
+  out[2] = last[0];
+}
+
 }  // namespace
+
+void CopyChannelSamplesTurned(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
+                              std::uint32_t channel, std::uint32_t bytesPerSample) {
+  if (channels <= 1) return os::CopySwappedSamples(to, from, frames * bytesPerSample, bytesPerSample);
+  const std::size_t stride = std::size_t{channels} * bytesPerSample;
+  from += std::size_t{channel} * bytesPerSample;
+  if (bytesPerSample == 2 && channels == 2) return PickStereo16Turned(to, from, frames);
+  if (bytesPerSample == 2) return PickChannel16Turned(to, from, frames, stride);
+  if (bytesPerSample == 3) return PickChannel24Turned(to, from, frames, stride);
+  for (std::size_t f = 0; f < frames; ++f)
+    for (std::uint32_t b = 0; b < bytesPerSample; ++b) to[f * bytesPerSample + b] = from[f * stride + bytesPerSample - 1 - b];
+}
 
 void CopyChannelSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
                         std::uint32_t channel, std::uint32_t bytesPerSample) {
+  if (channels <= 1) {
+    if (frames) std::memcpy(to, from, frames * bytesPerSample);
+    return;
+  }
   const std::size_t stride = std::size_t{channels} * bytesPerSample;
   from += std::size_t{channel} * bytesPerSample;
   if (bytesPerSample == 2 && channels == 2) return PickStereo16(to, from, frames);

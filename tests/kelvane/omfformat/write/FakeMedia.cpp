@@ -10,7 +10,10 @@ FakeStream& StreamOf(ToolkitMedia* media) { return g_fake->streams.at(reinterpre
 
 omfErr_t Create(ToolkitFile*, ToolkitObject, ToolkitObject, Rational rate, std::int32_t bits, ToolkitMedia** media) {
   if (g_fake->failCreate) return 84;
-  g_fake->streams.push_back(FakeStream{bits, rate, {}, {}, false});
+  FakeStream s;
+  s.bits = bits;
+  s.rate = rate;
+  g_fake->streams.push_back(s);
   *media = HandleOf(g_fake->streams.size() - 1);
   return 0;
 }
@@ -28,6 +31,23 @@ omfErr_t WriteRaw(ToolkitMedia* media, std::int64_t count, const void* buffer) {
   return Write(media, count, buffer);
 }
 
+// The room is scratch of the stream's own; a commit takes in what was filled, as a write would.
+omfErr_t Room(ToolkitMedia* media, std::int64_t count, void** room) {
+  FakeStream& s = StreamOf(media);
+  s.room.assign(static_cast<std::size_t>(count * ((s.bits + 7) / 8)), '\xEE');
+  *room = s.room.data();
+  return 0;
+}
+
+omfErr_t Commit(ToolkitMedia* media, std::int64_t filled) {
+  FakeStream& s = StreamOf(media);
+  const auto bytes = static_cast<std::size_t>(filled * ((s.bits + 7) / 8));
+  if (bytes > s.room.size()) return 100;
+  if (filled == 0) return 0;
+  s.filled = true;
+  return WriteRaw(media, filled, s.room.data());
+}
+
 omfErr_t Close(ToolkitMedia* media) {
   StreamOf(media).closed = true;
   return 0;
@@ -40,7 +60,7 @@ omfErr_t Link(ToolkitFile*, ToolkitObject, const char*, std::int32_t) {
 omfErr_t RawOpen(const char*, std::int32_t, ToolkitSession*, ToolkitFile**) { return 18; }
 omfErr_t Fill(ToolkitFile*, ToolkitObject, ToolkitFile*) { return 0; }
 
-const WriterMediaCalls kFakeCalls = {Create, Write, WriteRaw, Close, Link, RawOpen, Fill};
+const WriterMediaCalls kFakeCalls = {Create, Write, WriteRaw, Close, Link, RawOpen, Fill, Room, Commit};
 
 }  // namespace
 

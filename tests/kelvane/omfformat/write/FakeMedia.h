@@ -14,6 +14,8 @@ struct FakeStream {
   std::string bytes;
   bool closed = false;
   bool raw = false;  // some samples came in the stream's own byte order
+  bool filled = false;  // some were put straight into the stream's room
+  std::string room;
 };
 
 class FakeMedia {

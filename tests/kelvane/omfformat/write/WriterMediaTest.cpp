@@ -39,13 +39,13 @@ TEST(WriterMedia, EmbedsAiffAndWaveSamplesInBlocks) {
   EXPECT_EQ(media.streams[0].blocks, (std::vector<std::int64_t>{3360, 3360, 3280}));
   EXPECT_EQ(media.streams[0].bits, 24);
   EXPECT_EQ(media.streams[0].rate.numerator, 48000);
-  // AIFF samples are already in the AIFC stream's order and go in untouched; WAVE samples are
-  // handed over little-endian, for the stream to turn.
-  EXPECT_TRUE(media.streams[0].raw);
+  // Both go straight into the stream's room in its order: AIFF samples untouched, WAVE samples
+  // turned from little-endian as they are copied.
+  EXPECT_TRUE(media.streams[0].filled);
   EXPECT_TRUE(media.streams[0].bytes == SynthBytes(10000, 24, true)) << "AIFF samples as the file stores them";
   EXPECT_EQ(media.streams[1].blocks, (std::vector<std::int64_t>{3360, 2640}));
-  EXPECT_FALSE(media.streams[1].raw);
-  EXPECT_TRUE(media.streams[1].bytes == SynthBytes(6000, 24)) << "WAVE samples copied as stored";
+  EXPECT_TRUE(media.streams[1].filled);
+  EXPECT_TRUE(media.streams[1].bytes == SynthBytes(6000, 24, true)) << "WAVE samples turned to the stream's order";
   EXPECT_TRUE(media.streams[0].closed && media.streams[1].closed);
   // Embedded files are removed by the host's export; a file no clip used is kept.
   ASSERT_TRUE(outcome.exportFiles.has_value());
