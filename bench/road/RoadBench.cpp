@@ -8,7 +8,8 @@
 // totalling the given size are exported embedded and the file imported; each prints its time
 // beside a plain copy of the same bytes (the sources for the export, the OMF file for the import)
 // and the ratio; both start with the system's earlier writes on disk, so that neither pays for
-// the other's.
+// the other's. An embedded export deletes its sources once they are in the file: "rm s" is what
+// deleting the copied files took, the part of the export's time that a copy does not have.
 // --clips 0 or --audio-bytes 0 leaves those runs out. Every run is a child process of its own.
 #include <chrono>
 #include <cstdint>
@@ -144,8 +145,9 @@ refhost::ExportDocument AudioSession(int bits, int channels, std::uint64_t bytes
   return doc;
 }
 
-// A plain copy: whole reads and writes of 1 MiB, as a copy program does.
-double CopyOnce(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
+// A plain copy: whole reads and writes of 1 MiB, as a copy program does; then the copies are
+// deleted, timed on their own.
+double CopyOnce(const std::vector<std::string>& files, const std::string& folder, double* cpu, double* removal) {
   fs::create_directories(folder);
   std::vector<char> buffer(1 << 20);
   ::sync();
@@ -163,18 +165,23 @@ double CopyOnce(const std::vector<std::string>& files, const std::string& folder
   }
   const double seconds = Seconds(start);
   *cpu = CpuSeconds() - cpuStart;
+  // On disk first, as the export's sources are when it deletes them.
+  ::sync();
+  const auto removing = Clock::now();
   fs::remove_all(folder);
+  *removal = Seconds(removing);
   return seconds;
 }
 
 // The best of three copies: the physical limit the conversions are held against, as little
 // disturbed by the machine's other work as three tries allow.
-double CopySeconds(const std::vector<std::string>& files, const std::string& folder, double* cpu) {
+double CopySeconds(const std::vector<std::string>& files, const std::string& folder, double* cpu, double* removal) {
   double best = 0;
   for (int i = 0; i < 3; ++i) {
-    double c = 0;
-    const double s = CopyOnce(files, folder, &c);
+    double c = 0, r = 0;
+    const double s = CopyOnce(files, folder, &c, &r);
     if (i == 0 || s < best) best = s, *cpu = c;
+    if (i == 0 || r < *removal) *removal = r;
   }
   return best;
 }
@@ -226,7 +233,7 @@ Outcome Import(const std::string& plugin, const std::string& file, const std::st
 }
 
 // Child side: one run, its outcome on stdout as "ok seconds base peak copy-seconds bytes cpu
-// copy-cpu".
+// copy-cpu removal-seconds".
 int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   const std::string& what = a[0];
   const std::string& folder = a[2];
@@ -234,7 +241,7 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
   fs::create_directories(folder + "/appdata");
   ::setenv("XDG_DATA_HOME", (folder + "/appdata").c_str(), 1);
   Outcome o;
-  double copy = 0, copyCpu = 0;
+  double copy = 0, copyCpu = 0, removal = 0;
   std::uint64_t bytes = 0;
   if (what == "clips-export") {
     o = Export(plugin, ClipSession(std::atoi(a[1].c_str()), folder), true);
@@ -252,23 +259,23 @@ int RunOne(const std::vector<std::string>& a, const std::string& plugin) {
     std::vector<std::string> sources;
     for (auto& s : doc.session.sourceFiles) sources.push_back(*s->path);
     // Copied first: an embedded export removes the sources it has taken in.
-    copy = CopySeconds(sources, folder + "/copy", &copyCpu);
+    copy = CopySeconds(sources, folder + "/copy", &copyCpu, &removal);
     bytes = SizeOf(sources);
     o = Export(plugin, doc, false);
   } else if (what == "audio-import") {
     o = Import(plugin, folder + "/audio.omf", folder + "/assets");
-    copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy", &copyCpu);
+    copy = CopySeconds({folder + "/audio.omf"}, folder + "/copy", &copyCpu, &removal);
     bytes = SizeOf({folder + "/audio.omf"});
   }
-  std::printf("%d %.6f %.3f %.3f %.6f %llu %.6f %.6f\n", o.ok ? 1 : 0, o.seconds, o.baseMegabytes, o.peakMegabytes,
-              copy, static_cast<unsigned long long>(bytes), o.cpuSeconds, copyCpu);
+  std::printf("%d %.6f %.3f %.3f %.6f %llu %.6f %.6f %.6f\n", o.ok ? 1 : 0, o.seconds, o.baseMegabytes,
+              o.peakMegabytes, copy, static_cast<unsigned long long>(bytes), o.cpuSeconds, copyCpu, removal);
   return o.ok ? 0 : 1;
 }
 
 struct Child {
   bool ok = false;
   Outcome o;
-  double copySeconds = 0, copyCpuSeconds = 0;
+  double copySeconds = 0, copyCpuSeconds = 0, removalSeconds = 0;
   std::uint64_t bytes = 0;
 };
 
@@ -279,9 +286,10 @@ Child Spawn(const std::string& self, const std::string& plugin, const std::strin
   if (!pipe) return c;
   int ok = 0;
   unsigned long long bytes = 0;
-  const int n = std::fscanf(pipe, "%d %lf %lf %lf %lf %llu %lf %lf", &ok, &c.o.seconds, &c.o.baseMegabytes,
-                            &c.o.peakMegabytes, &c.copySeconds, &bytes, &c.o.cpuSeconds, &c.copyCpuSeconds);
-  c.ok = pclose(pipe) == 0 && n == 8 && ok == 1;
+  const int n = std::fscanf(pipe, "%d %lf %lf %lf %lf %llu %lf %lf %lf", &ok, &c.o.seconds, &c.o.baseMegabytes,
+                            &c.o.peakMegabytes, &c.copySeconds, &bytes, &c.o.cpuSeconds, &c.copyCpuSeconds,
+                            &c.removalSeconds);
+  c.ok = pclose(pipe) == 0 && n == 9 && ok == 1;
   c.bytes = bytes;
   return c;
 }
@@ -326,8 +334,8 @@ int main(int argc, char** argv) {
   }
 
   if (audioBytes > 0) {
-    std::printf("\n%-29s %10s %10s %8s %10s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "cpu s",
-                "copy cpu", "ratio", "peak MB");
+    std::printf("\n%-29s %10s %10s %8s %10s %10s %10s %8s %10s\n", "run", "seconds", "copy s", "ratio", "rm s",
+                "cpu s", "copy cpu", "ratio", "peak MB");
     for (int bits : {16, 24}) {
       for (int channels : {1, 2}) {
         const std::string folder = (root / ("audio-" + std::to_string(bits) + "-" + std::to_string(channels))).string();
@@ -338,9 +346,10 @@ int main(int argc, char** argv) {
                               std::to_string(audioBytes) + " " + std::to_string(channels));
           failures += !c.ok;
           if (road[6] == 'p') continue;
-          std::printf("%-12s %2d-bit %s %6.0f MB %8.3f %10.3f %8.2f %10.3f %10.3f %8.2f %10.1f%s\n", road, bits,
-                      channels == 1 ? "mono  " : "stereo", c.bytes / 1048576.0, c.o.seconds, c.copySeconds,
-                      c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0, c.o.cpuSeconds, c.copyCpuSeconds,
+          std::printf("%-12s %2d-bit %s %6.0f MB %8.3f %10.3f %8.2f %10.3f %10.3f %10.3f %8.2f %10.1f%s\n", road,
+                      bits, channels == 1 ? "mono  " : "stereo", c.bytes / 1048576.0, c.o.seconds, c.copySeconds,
+                      c.copySeconds > 0 ? c.o.seconds / c.copySeconds : 0.0, c.removalSeconds, c.o.cpuSeconds,
+                      c.copyCpuSeconds,
                       c.copyCpuSeconds > 0 ? c.o.cpuSeconds / c.copyCpuSeconds : 0.0, c.o.peakMegabytes,
                       c.ok ? "" : "  FAILED");
           std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "os/os_sample_swap.h"
 
+#include "os/os_sample_shuffle.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -52,6 +54,10 @@ void Turn24(std::uint8_t* to, const std::uint8_t* from) {
 std::size_t Swap24(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   std::size_t i = 0;
+  if (HasSampleShuffles()) {
+    TurnSamples24Groups(to, from, bytes / 48);
+    i = bytes / 48 * 48;
+  }
   // Four groups turned side by side through local words let the compiler use vector registers:
   // about half again as fast as one group at a time. The local words let `to` be `from`.
   for (; i + 96 <= bytes; i += 96) Turn24<4>(to + i, from + i);

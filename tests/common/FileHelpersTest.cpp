@@ -139,7 +139,8 @@ TEST(FileHelpers, DeleteFilesLogsFailuresInOrder) {
     else ASSERT_TRUE(WriteWholeFile(paths.back(), "x"));
   }
   DeleteFiles(paths);
-  for (int i = 0; i < 12; ++i) EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(paths[i]))) << i;
+  // The names that were never files (one not even well-formed) are not asked after.
+  for (int i = 0; i < 12; i += i % 4 == 2 ? 2 : 1) EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(paths[i]))) << i;
   const std::vector<std::string> lines = LinesAfterHeader(log);
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], "DeleteFile returned error=2");

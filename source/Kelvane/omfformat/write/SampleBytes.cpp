@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "os/os_sample_shuffle.h"
 #include "os/os_sample_swap.h"
 
 namespace {
@@ -68,11 +69,22 @@ void PickChannel24Turned(std::uint8_t* to, const std::uint8_t* from, std::size_t
   out[2] = last[0];
 }
 
+// Stereo 24-bit frames, sixteen at a time, through the processor's shuffles where it has them;
+// the frames done, the rest left to the loops above.
+std::size_t StereoGroups24(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
+                           std::uint32_t channel, std::uint32_t bytesPerSample, bool turn) {
+  if (bytesPerSample != 3 || channels != 2 || frames < 16 || !os::HasSampleShuffles()) return 0;
+  os::PickStereo24Groups(to, from, frames / 16, channel, turn);
+  return frames / 16 * 16;
+}
+
 }  // namespace
 
 void CopyChannelSamplesTurned(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
                               std::uint32_t channel, std::uint32_t bytesPerSample) {
   if (channels <= 1) return os::CopySwappedSamples(to, from, frames * bytesPerSample, bytesPerSample);
+  if (const std::size_t done = StereoGroups24(to, from, frames, channels, channel, bytesPerSample, true))
+    return CopyChannelSamplesTurned(to + done * 3, from + done * 6, frames - done, channels, channel, bytesPerSample);
   const std::size_t stride = std::size_t{channels} * bytesPerSample;
   from += std::size_t{channel} * bytesPerSample;
   if (bytesPerSample == 2 && channels == 2) return PickStereo16Turned(to, from, frames);
@@ -88,6 +100,8 @@ void CopyChannelSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t 
     if (frames) std::memcpy(to, from, frames * bytesPerSample);
     return;
   }
+  if (const std::size_t done = StereoGroups24(to, from, frames, channels, channel, bytesPerSample, false))
+    return CopyChannelSamples(to + done * 3, from + done * 6, frames - done, channels, channel, bytesPerSample);
   const std::size_t stride = std::size_t{channels} * bytesPerSample;
   from += std::size_t{channel} * bytesPerSample;
   if (bytesPerSample == 2 && channels == 2) return PickStereo16(to, from, frames);

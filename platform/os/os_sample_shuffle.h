@@ -1,0 +1,22 @@
+// 24-bit samples moved with the processor's byte shuffles (SSSE3), sixteen samples a step, where
+// the processor has them: the word-at-a-time loops reach a third of memory speed at best.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace os {
+
+// True when the shuffles below can run; when false they write nothing.
+bool HasSampleShuffles();
+
+// `groups` groups of 16 samples of 3 bytes (48 bytes each), each sample's bytes reversed; `to`
+// may be `from`.
+void TurnSamples24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups);
+
+// Channel `channel` (0 or 1) of `groups` groups of 16 stereo frames of 3-byte samples (96 bytes
+// in, 48 out), each sample's bytes reversed when `turn`; `to` and `from` do not overlap.
+void PickStereo24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
+                        bool turn);
+
+}  // namespace os
