@@ -125,14 +125,15 @@ class AiffSource : public SampleSource {
  public:
   AiffSource(CAIFFormat* aiff, std::int16_t bits)
       : m_aiff(aiff),
+        m_streamBytes((static_cast<std::uint32_t>(bits) + 7) / 8),
         m_streamOrder(bits == 16 || bits == 24),
         m_declared(std::uint64_t{aiff->nFrames} * aiff->nChannels),
         m_samples(aiff->m_pAIFFile ? aiff->m_pAIFFile->m_hDataFork : os::kNoFile, aiff->nDataOffset, aiff->nDataEnd) {}
   ~AiffSource() override { Close(); }
   bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
-    const std::uint32_t bytesPerSample = m_aiff ? m_aiff->BytesPerSample() : 0;
-    if (bytesPerSample == 0 || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile) return false;
+    const std::uint32_t bytesPerSample = Readable();
+    if (bytesPerSample == 0) return false;
     const std::uint64_t bytes = std::uint64_t{count} * bytesPerSample;
     if (bytes > 0xFFFFFFFFu) return false;
     const std::uint8_t* data = nullptr;
@@ -148,8 +149,8 @@ class AiffSource : public SampleSource {
   bool ReadChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* buffer,
                    std::uint32_t index, std::uint32_t* read) override {
     *read = 0;
-    const std::uint32_t bytesPerSample = m_aiff ? m_aiff->BytesPerSample() : 0;
-    if (bytesPerSample == 0 || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile) return false;
+    const std::uint32_t bytesPerSample = Readable();
+    if (bytesPerSample == 0) return false;
     return PickChannel(m_samples, channels, channel, bytesPerSample, count, buffer, index, read);
   }
   bool FillsStream() const override { return m_streamOrder; }
@@ -170,7 +171,17 @@ class AiffSource : public SampleSource {
   }
 
  private:
+  // The file's sample size, 0 when it cannot be read: a file whose samples are not of the
+  // stream's size (changed since the export checked it) would overrun the blocks they go into.
+  std::uint32_t Readable() const {
+    const std::uint32_t bytes = m_aiff ? m_aiff->BytesPerSample() : 0;
+    if (bytes == 0 || bytes != m_streamBytes || !m_aiff->m_pAIFFile || m_aiff->m_pAIFFile->m_hDataFork == os::kNoFile)
+      return 0;
+    return bytes;
+  }
+
   CAIFFormat* m_aiff;
+  std::uint32_t m_streamBytes;
   // The event's sample size decides the stream's: 16- and 24-bit samples go in as the file holds
   // them; others are handed over unturned as ever and the stream turns them.
   bool m_streamOrder;
