@@ -29,8 +29,8 @@ omfErr_t FindAnyValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, s
   const std::uint32_t bentoProp = BentoPropertyOf(file, prop);
   if (bentoProp == bento::kNone) return OM_ERR_PROP_NOT_PRESENT;
   bento::Container& c = file->c();
-  for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone; v = c.ValueAt(v).next) {
-    if (c.ValueAt(v).property == bentoProp) {
+  for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone; v = c.NextValue(v)) {
+    if (c.PropertyAt(v) == bentoProp) {
       *value = v;
       return OM_ERR_NONE;
     }
@@ -45,13 +45,13 @@ omfErr_t FindValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std:
   if (bentoProp == bento::kNone) return OM_ERR_PROP_NOT_PRESENT;
   bento::Container& c = file->c();
   bool present = false;
-  for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone; v = c.ValueAt(v).next) {
-    const bento::Value& val = c.ValueAt(v);
-    if (val.property != bentoProp) continue;
+  for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone; v = c.NextValue(v)) {
+    if (c.PropertyAt(v) != bentoProp) continue;
     present = true;
-    if (TypeIn(file, val.type, types)) {
+    const bento::TypeId type = c.TypeAt(v);
+    if (TypeIn(file, type, types)) {
       *value = v;
-      if (typeFound) *typeFound = file->codeOfBentoType[val.type];
+      if (typeFound) *typeFound = file->codeOfBentoType[type];
       return OM_ERR_NONE;
     }
   }

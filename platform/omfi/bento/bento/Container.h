@@ -129,6 +129,10 @@ class Container {
   // Values of an object, in TOC order: FirstValue, then ValueAt(v).next until kNone.
   std::uint32_t FirstValue(std::uint32_t objectIndex) const { return m_toc.objects[objectIndex].firstValue; }
   Value ValueAt(std::uint32_t valueIndex) const { return m_toc.View(valueIndex); }
+  // The parts of ValueAt a search of an object's values asks for, without the rest.
+  PropertyId PropertyAt(std::uint32_t valueIndex) const { return m_toc.PropertyOf(m_toc.values[valueIndex]); }
+  TypeId TypeAt(std::uint32_t valueIndex) const { return m_toc.TypeOf(m_toc.values[valueIndex]); }
+  std::uint32_t NextValue(std::uint32_t valueIndex) const { return m_toc.NextOf(valueIndex); }
   std::uint32_t FindValue(std::uint32_t objectIndex, PropertyId property, TypeId type) const {
     return m_toc.FindValue(objectIndex, property, type);
   }

@@ -208,6 +208,12 @@ struct TocModel {
   // Index of the object with `id`, kNone when there is none.
   std::uint32_t FindObject(ObjectId id) const {
     if (m_sorted) {
+      // Writers hand out IDs one after another: an object is most often where its ID says,
+      // counted from the last object (the definitions before the first user ID leave a gap).
+      if (!objects.empty() && id <= objects.back().id && objects.back().id - id < objects.size()) {
+        const std::size_t guess = objects.size() - 1 - (objects.back().id - id);
+        if (objects[guess].id == id) return static_cast<std::uint32_t>(guess);
+      }
       std::size_t lo = 0, hi = objects.size();
       while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
@@ -222,7 +228,9 @@ struct TocModel {
   // The object with `id`, made when it does not exist yet.
   std::uint32_t ObjectFor(ObjectId id) {
     if (!objects.empty() && objects.back().id == id) return static_cast<std::uint32_t>(objects.size() - 1);
-    if (std::uint32_t found = FindObject(id); found != kNone) return found;
+    const bool beyond = m_sorted && (objects.empty() || id > objects.back().id);
+    if (!beyond)
+      if (std::uint32_t found = FindObject(id); found != kNone) return found;
     if (m_sorted && !objects.empty() && id < objects.back().id) {
       m_sorted = false;
       for (std::uint32_t i = 0; i < objects.size(); ++i) m_byId.emplace(objects[i].id, i);
@@ -386,10 +394,13 @@ struct TocModel {
   // kNone when the pair is new and the table has as many as a record can name.
   std::uint32_t PairFor(PropertyId property, TypeId type) {
     if (!m_pairs.empty() && m_pairs[m_lastPair] == std::pair(property, type)) return m_lastPair;
-    if (m_pairs.size() >= kMaxPairs && !m_pairIndex.count(PairKey(property, type))) return kNone;
-    auto [it, made] = m_pairIndex.emplace(PairKey(property, type), static_cast<std::uint32_t>(m_pairs.size()));
-    if (made) m_pairs.emplace_back(property, type);
-    return m_lastPair = it->second;
+    // Looked up before anything is made: a node made for a pair already known costs an allocation.
+    if (auto it = m_pairIndex.find(PairKey(property, type)); it != m_pairIndex.end()) return m_lastPair = it->second;
+    if (m_pairs.size() >= kMaxPairs) return kNone;
+    const auto index = static_cast<std::uint32_t>(m_pairs.size());
+    m_pairIndex.emplace(PairKey(property, type), index);
+    m_pairs.emplace_back(property, type);
+    return m_lastPair = index;
   }
 
   std::vector<std::pair<PropertyId, TypeId>> m_pairs;

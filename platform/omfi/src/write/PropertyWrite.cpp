@@ -2,6 +2,7 @@
 // valid, names defined in the container on first use, references with their counts, and the
 // typed puts built on them.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -29,10 +30,22 @@ constexpr std::int32_t kOnly1x[] = {
     OMFI_AIFC_MobID,       OMFI_AIFC_Data,           OMFI_WAVE_MobID,          OMFI_WAVE_Data,
 };
 
-std::int32_t DeclaredTypeOf(std::int32_t prop) {
+// The declared types by code, looked up on every put: the standard codes are small numbers.
+constexpr std::int32_t kLargestStandardCode = [] {
+  std::int32_t largest = 0;
+  for (const DeclaredType& d : kDeclared) largest = std::max(largest, d.code);
+  return largest;
+}();
+
+constexpr auto kDeclaredByCode = [] {
+  std::array<std::int32_t, kLargestStandardCode + 1> byCode{};
   for (const DeclaredType& d : kDeclared)
-    if (d.code == prop) return d.type;
-  return 0;
+    if (d.code >= 0 && byCode[static_cast<std::size_t>(d.code)] == 0) byCode[static_cast<std::size_t>(d.code)] = d.type;
+  return byCode;
+}();
+
+std::int32_t DeclaredTypeOf(std::int32_t prop) {
+  return prop >= 0 && prop <= kLargestStandardCode ? kDeclaredByCode[static_cast<std::size_t>(prop)] : 0;
 }
 
 bool TypeFits(std::int32_t declared, std::int32_t given) {
@@ -201,10 +214,10 @@ omfErr_t PutValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std::
   // One value per property: a value of the same property with another type (a 32-bit length
   // becoming a 64-bit one) goes, and so do the references the old value held.
   for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone;) {
-    const std::uint32_t next = c.ValueAt(v).next;
-    if (c.ValueAt(v).property == bp) {
+    const std::uint32_t next = c.NextValue(v);
+    if (c.PropertyAt(v) == bp) {
       Release(file, v);
-      if (c.ValueAt(v).type != bt) c.RemoveValue(obj->index, v);
+      if (c.TypeAt(v) != bt) c.RemoveValue(obj->index, v);
     }
     v = next;
   }
@@ -282,7 +295,7 @@ omfErr_t omfsObjectErase(ToolkitFile* file, ToolkitObject obj) {
   if (obj->index < w->referrers.size() && w->referrers[obj->index] > 0) return OM_ERR_OBJECT_REFERENCED;
   bento::Container& c = file->c();
   for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone;) {
-    const std::uint32_t next = c.ValueAt(v).next;
+    const std::uint32_t next = c.NextValue(v);
     Release(file, v);
     c.RemoveValue(obj->index, v);
     v = next;
