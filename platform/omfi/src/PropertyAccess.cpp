@@ -16,10 +16,11 @@ omfErr_t Usable(ToolkitFile* file, ToolkitObject obj) {
   return OM_ERR_NONE;
 }
 
-bool TypeIn(ToolkitFile* file, std::uint32_t bentoType, std::initializer_list<std::int32_t> types) {
+// The type's code when it is one of `types`, else 0.
+std::int32_t CodeIn(ToolkitFile* file, std::uint32_t bentoType, std::initializer_list<std::int32_t> types) {
   auto it = file->codeOfBentoType.find(bentoType);
-  if (it == file->codeOfBentoType.end()) return false;
-  return std::find(types.begin(), types.end(), it->second) != types.end();
+  if (it == file->codeOfBentoType.end()) return 0;
+  return std::find(types.begin(), types.end(), it->second) != types.end() ? it->second : 0;
 }
 
 }  // namespace
@@ -48,10 +49,9 @@ omfErr_t FindValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std:
   for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone; v = c.NextValue(v)) {
     if (c.PropertyAt(v) != bentoProp) continue;
     present = true;
-    const bento::TypeId type = c.TypeAt(v);
-    if (TypeIn(file, type, types)) {
+    if (const std::int32_t code = CodeIn(file, c.TypeAt(v), types); code != 0) {
       *value = v;
-      if (typeFound) *typeFound = file->codeOfBentoType[type];
+      if (typeFound) *typeFound = code;
       return OM_ERR_NONE;
     }
   }
