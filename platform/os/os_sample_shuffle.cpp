@@ -66,37 +66,38 @@ bool Detect() {
   return __builtin_cpu_supports("ssse3");
 }
 
+bool HasSampleShuffles() {
+  static const bool has = Detect();
+  return has;
+}
+
 #endif
 
 }  // namespace
 
-bool HasSampleShuffles() {
+std::size_t TurnSamples24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
 #ifdef OS_SAMPLE_SHUFFLES
-  static const bool has = Detect();
-  return has;
-#else
-  return false;
-#endif
-}
-
-void TurnSamples24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
-#ifdef OS_SAMPLE_SHUFFLES
-  if (HasSampleShuffles()) Shuffle<kTurn24, 3, 3>(to, from, groups);
+  if (!HasSampleShuffles()) return 0;
+  Shuffle<kTurn24, 3, 3>(to, from, groups);
+  return groups;
 #else
   (void)to, (void)from, (void)groups;
+  return 0;
 #endif
 }
 
-void PickStereo24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
-                        bool turn) {
+std::size_t PickStereo24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
+                               bool turn) {
 #ifdef OS_SAMPLE_SHUFFLES
-  if (!HasSampleShuffles()) return;
+  if (!HasSampleShuffles()) return 0;
   if (channel == 0)
     turn ? Shuffle<kStereo24<0, true>, 6, 3>(to, from, groups) : Shuffle<kStereo24<0, false>, 6, 3>(to, from, groups);
   else
     turn ? Shuffle<kStereo24<1, true>, 6, 3>(to, from, groups) : Shuffle<kStereo24<1, false>, 6, 3>(to, from, groups);
+  return groups;
 #else
   (void)to, (void)from, (void)groups, (void)channel, (void)turn;
+  return 0;
 #endif
 }
 

@@ -7,16 +7,16 @@
 
 namespace os {
 
-// True when the shuffles below can run; when false they write nothing.
-bool HasSampleShuffles();
+// Both return the groups they did: all of them, or none (nothing written) on a processor
+// without the shuffles.
 
 // `groups` groups of 16 samples of 3 bytes (48 bytes each), each sample's bytes reversed; `to`
 // may be `from`.
-void TurnSamples24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups);
+std::size_t TurnSamples24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups);
 
 // Channel `channel` (0 or 1) of `groups` groups of 16 stereo frames of 3-byte samples (96 bytes
 // in, 48 out), each sample's bytes reversed when `turn`; `to` and `from` do not overlap.
-void PickStereo24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
-                        bool turn);
+std::size_t PickStereo24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
+                               bool turn);
 
 }  // namespace os

@@ -53,11 +53,7 @@ void Turn24(std::uint8_t* to, const std::uint8_t* from) {
 
 std::size_t Swap24(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
   if constexpr (std::endian::native != std::endian::little) return 0;
-  std::size_t i = 0;
-  if (HasSampleShuffles()) {
-    TurnSamples24Groups(to, from, bytes / 48);
-    i = bytes / 48 * 48;
-  }
+  std::size_t i = TurnSamples24Groups(to, from, bytes / 48) * 48;
   // Four groups turned side by side through local words let the compiler use vector registers:
   // about half again as fast as one group at a time. The local words let `to` be `from`.
   for (; i + 96 <= bytes; i += 96) Turn24<4>(to + i, from + i);

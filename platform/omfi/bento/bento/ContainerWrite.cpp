@@ -110,18 +110,14 @@ std::uint32_t Container::SetValue(ObjectId object, PropertyId property, TypeId t
 bool Container::AppendValue(std::uint32_t valueIndex, const void* data, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"});
   if (size == 0) return true;
-  DropRoom();
-  const std::uint64_t at = m_end;
   if (!Append(data, size)) return false;
-  return AddToValue(valueIndex, at, size);
+  return AddToValue(valueIndex, m_end - size, size);
 }
 
 std::uint8_t* Container::AppendValueInPlace(std::uint32_t valueIndex, std::size_t size) {
   if (!m_writable || m_closed) return Fail(kErrBadUse, {"append to a read container"}), nullptr;
-  DropRoom();
-  const std::uint64_t at = m_end;
   std::uint8_t* space = AppendSpace(size);
-  if (space && size > 0 && !AddToValue(valueIndex, at, size)) return nullptr;
+  if (space && size > 0 && !AddToValue(valueIndex, m_end - size, size)) return nullptr;
   return space;
 }
 

@@ -14,6 +14,8 @@ namespace {
 
 // Samples are turned and appended in blocks of about this size, never held whole.
 constexpr std::size_t kBlockBytes = 64 * 1024;
+// A room is a block of the write buffer, not a place to hold a whole file.
+constexpr std::uint64_t kMaxRoomBytes = 16u << 20;
 
 ToolkitObject SoundKind(ToolkitFile* file) {
   ToolkitObject kind = nullptr;
@@ -181,7 +183,6 @@ omfErr_t AppendSamples(ToolkitMedia* media, omfLength_t count, const void* buffe
   if (count < 0) return OM_ERR_REQUIRED_POSITIVE;
   if (count > 0 && !buffer) return OM_ERR_NULL_PARAM;
   ToolkitMedia::WriteStream& w = *h->write;
-  w.room = 0;
   const std::size_t frameBytes = static_cast<std::size_t>(h->layout.FrameBytes());
   const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
   const bool turn = turned && h->layout.bigEndianSamples && h->layout.BytesPerSample() > 1;
@@ -227,24 +228,24 @@ omfErr_t omfmSampleRoom(ToolkitMedia* media, omfLength_t count, void** room) {
   if (!h) return code;
   const auto frameBytes = static_cast<std::uint64_t>(h->layout.FrameBytes());
   if (count <= 0 || frameBytes == 0) return OM_ERR_REQUIRED_POSITIVE;
-  // A room is one block of the write buffer, not a place to hold a whole file.
-  if (static_cast<std::uint64_t>(count) > (std::uint64_t{16} << 20) / frameBytes) return OM_ERR_MEDIA_WRITE;
+  if (static_cast<std::uint64_t>(count) > media::kMaxRoomBytes / frameBytes) return OM_ERR_MEDIA_WRITE;
   std::uint8_t* to = h->file->c().AppendRoom(h->write->value, static_cast<std::size_t>(count) * frameBytes);
   if (!to) return OM_ERR_MEDIA_WRITE;
-  h->write->room = count;
   *room = to;
   return OM_ERR_NONE;
 }
 
+// The container knows the room it handed out and for which value: a commit beyond it, for
+// another stream, or after another write is refused there.
 omfErr_t omfmCommitSamples(ToolkitMedia* media, omfLength_t filled) {
   omfErr_t code = OM_ERR_NONE;
   ToolkitMedia* h = media::WritableHandle(media, &code);
   if (!h) return code;
+  const auto frameBytes = static_cast<std::uint64_t>(h->layout.FrameBytes());
+  if (filled < 0 || frameBytes == 0 || static_cast<std::uint64_t>(filled) > media::kMaxRoomBytes / frameBytes)
+    return OM_ERR_MEDIA_WRITE;
   ToolkitMedia::WriteStream& w = *h->write;
-  if (filled < 0 || filled > w.room) return OM_ERR_MEDIA_WRITE;
-  const auto bytes = static_cast<std::size_t>(filled) * static_cast<std::size_t>(h->layout.FrameBytes());
-  w.room = 0;
-  if (!h->file->c().CommitRoom(w.value, bytes)) return OM_ERR_MEDIA_WRITE;
+  if (!h->file->c().CommitRoom(w.value, static_cast<std::size_t>(filled) * frameBytes)) return OM_ERR_MEDIA_WRITE;
   w.written += filled;
   return OM_ERR_NONE;
 }

@@ -10,5 +10,4 @@ struct ToolkitMedia::WriteStream {
   std::uint32_t value = bento::kNone;  // the audio file image being appended to
   std::uint32_t rate = 0;              // whole samples per second, for the headers
   omfLength_t written = 0;             // frames
-  omfLength_t room = 0;                // frames of the room handed out and not yet committed
 };

@@ -67,6 +67,8 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   void ReadFades(ToolkitObject clip);
   // Media lookup: each key in `keys` (1 to 4) is tried while no channel was found.
   void LookUpMedia(const char* keys, const std::string& name);
+  void LookUpNestedMedia(const std::string& name);
+  void LogBeforeEvents(COMFCpnt* next);
   std::int64_t ReadNest();
   std::int64_t ReadTopLevelClip();
   bool TakeSelectorSegment(ToolkitObject selector, ToolkitObject* taken);

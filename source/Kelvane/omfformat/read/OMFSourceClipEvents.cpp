@@ -16,13 +16,18 @@ std::int32_t To32(std::int64_t value) { return static_cast<std::int32_t>(static_
 
 }  // namespace
 
-std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
+// The fade-out length the next component gives, the component's line and its clip fades.
+void COMFSourceClip::LogBeforeEvents(COMFCpnt* next) {
   if (next) m_nFadeOutLength = next->GetFadeLength();
   LogComponent();
   if (m_nClipFadeInType != 0)
     LogPrintf(1, 0, "FadeIn  %d type %d", static_cast<int>(m_nClipFadeInLength), static_cast<int>(m_nClipFadeInType));
   if (m_nClipFadeOutType != 0)
     LogPrintf(1, 0, "FadeOut %d type %d", static_cast<int>(m_nClipFadeOutLength), static_cast<int>(m_nClipFadeOutType));
+}
+
+std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
+  LogBeforeEvents(next);
   const std::int64_t result = WrapAdd(m_nStart, m_nLength);
   IMediaTrack* destination = m_pTrack->destination;
   if (!destination) return result;
@@ -46,12 +51,7 @@ std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
 std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** out, CKvOmfTrack* track,
                                                 ToolkitObject sequence) {
   (void)out;
-  if (next) m_nFadeOutLength = next->GetFadeLength();
-  LogComponent();
-  if (m_nClipFadeInType != 0)
-    LogPrintf(1, 0, "FadeIn  %d type %d", static_cast<int>(m_nClipFadeInLength), static_cast<int>(m_nClipFadeInType));
-  if (m_nClipFadeOutType != 0)
-    LogPrintf(1, 0, "FadeOut %d type %d", static_cast<int>(m_nClipFadeOutLength), static_cast<int>(m_nClipFadeOutType));
+  LogBeforeEvents(next);
   const std::int64_t L = m_nLength;
   const std::int64_t result = WrapAdd(m_nStart, L);
   if (!m_pTrack->destination || !track) return result;

@@ -156,6 +156,17 @@ bool COMFSourceClip::TakeSelectorSegment(ToolkitObject selector, ToolkitObject* 
 
 // --- nested scope ----------------------------------------------------------------------------
 
+// A clip inside a nest: its source mob's tracks counted and logged, its media looked up by
+// `name`, and what was found logged.
+void COMFSourceClip::LookUpNestedMedia(const std::string& name) {
+  TrackCount(m_hFile, m_hSourceMob);
+  m_pChannel = nullptr;
+  LookUpMedia("1234", name);
+  LogPrintf(1, 0, "%s", m_pChannel ? m_pChannel->GetName().c_str() : "");
+  LogPrintf(1, 0, "%s", MobIDText(m_sourceRef.sourceID).c_str());
+  if (!m_pChannel) LogPrintf(1, 0, "%s", "Media object missing");
+}
+
 std::int64_t COMFSourceClip::ReadNest() {
   ToolkitFile* file = m_hFile;
   m_nInputCount = 0;
@@ -198,13 +209,7 @@ std::int64_t COMFSourceClip::ReadNest() {
         Check(omfiSourceClipFollowRef(file, clip, &m_hSourceMob));
         ReadFades(clip);
         m_bStereo = IsStereoDatakind(file, m_hDataKind);
-        std::string name = CleanName(ReadMobName(file, m_hSourceMob));
-        TrackCount(file, m_hSourceMob);
-        m_pChannel = nullptr;
-        LookUpMedia("1234", name);
-        LogPrintf(1, 0, "%s", m_pChannel ? m_pChannel->GetName().c_str() : "");
-        LogPrintf(1, 0, "%s", MobIDText(m_sourceRef.sourceID).c_str());
-        if (!m_pChannel) LogPrintf(1, 0, "%s", "Media object missing");
+        LookUpNestedMedia(CleanName(ReadMobName(file, m_hSourceMob)));
       }
       walk.Destroy();
     } else if (IsOfClass(file, slot, "NEST")) {
@@ -217,13 +222,7 @@ std::int64_t COMFSourceClip::ReadNest() {
         if (code == OM_ERR_NO_MORE_OBJECTS) break;
         Check(code);
         if (!IsOfClass(file, clip, "SCLP")) continue;
-        const std::string name = CleanName(ReadClipHead(clip, false));
-        TrackCount(file, m_hSourceMob);
-        m_pChannel = nullptr;
-        LookUpMedia("1234", name);
-        LogPrintf(1, 0, "%s", m_pChannel ? m_pChannel->GetName().c_str() : "");
-        LogPrintf(1, 0, "%s", MobIDText(m_sourceRef.sourceID).c_str());
-        if (!m_pChannel) LogPrintf(1, 0, "%s", "Media object missing");
+        LookUpNestedMedia(CleanName(ReadClipHead(clip, false)));
       }
     } else if (IsOfClass(file, slot, "SLCT")) {
       ToolkitObject taken = nullptr;

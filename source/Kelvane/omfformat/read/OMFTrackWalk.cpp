@@ -79,11 +79,22 @@ class TrackWalk {
   bool HandleTrackGain(ToolkitObject effect);
   void WalkWrapped(ToolkitObject sequence);
   void Progress(bool step);
+  // The component still held back at the end of a sequence makes its event.
+  void FlushPrevious();
 
   COMFTrack& m_owner;
   COMFTrackPrivate& m_rec;
   CKvOmfTrack* m_neutral;
 };
+
+void TrackWalk::FlushPrevious() {
+  if (!m_rec.previous) return;
+  CKvOmfEvent* out = nullptr;
+  m_rec.previous->MakeEvent(nullptr, &out);
+  Append(out, false);
+  delete m_rec.previous;
+  m_rec.previous = nullptr;
+}
 
 void TrackWalk::Append(CKvOmfEvent* event, bool cutAndMerge) {
   if (!event) return;
@@ -133,13 +144,7 @@ void TrackWalk::Run() {
     StepComponent(component, position);
   }
   iter.Destroy();
-  if (m_rec.previous) {
-    CKvOmfEvent* out = nullptr;
-    m_rec.previous->MakeEvent(nullptr, &out);
-    Append(out, false);
-    delete m_rec.previous;
-    m_rec.previous = nullptr;
-  }
+  FlushPrevious();
 }
 
 void TrackWalk::StepComponent(ToolkitObject component, std::int64_t position) {
@@ -330,13 +335,7 @@ void TrackWalk::WalkWrapped(ToolkitObject sequence) {
     Progress(true);
   }
   iter.Destroy();
-  if (m_rec.previous) {
-    CKvOmfEvent* out = nullptr;
-    m_rec.previous->MakeEvent(nullptr, &out);
-    Append(out, false);
-    delete m_rec.previous;
-    m_rec.previous = nullptr;
-  }
+  FlushPrevious();
 }
 
 }  // namespace

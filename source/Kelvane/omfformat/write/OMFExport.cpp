@@ -42,13 +42,7 @@ void CheckPass(COMFExportState& st, KvTrackLists* lists) {
   for (auto* l = lists->head; l; l = l->next) {
     if (!l->item) continue;
     for (auto* t = l->item->head; t; t = t->next) {
-      if (CProgressDlg* p = st.progress) {
-        p->ProgressStep();
-        p->ProgressItemStep(1);
-        p->Progress(0);
-        p->ProgressItem(0);
-        p->SetCaptionText("Checking Media Files", 9);
-      }
+      st.TrackProgress(true, "Checking Media Files", 9);
       if (!t->item) continue;
       for (auto* e = t->item->eventList.head; e; e = e->next) {
         if (!e->item) continue;
@@ -70,13 +64,7 @@ void ReelPass(COMFExportState& st, KvTrackLists* lists) {
   for (auto* l = lists->head; l; l = l->next) {
     if (!l->item) continue;
     for (auto* t = l->item->head; t; t = t->next) {
-      if (CProgressDlg* p = st.progress) {
-        p->ProgressStep();
-        p->ProgressItemStep(1);
-        p->Progress(0);
-        p->ProgressItem(0);
-        p->SetCaptionText("Making Tape Reels", 6);
-      }
+      st.TrackProgress(true, "Making Tape Reels", 6);
       if (!t->item || IsPictureTrackName(t->item->szTrackName)) continue;
       for (auto* e = t->item->eventList.head; e; e = e->next) {
         if (!e->item) continue;
@@ -180,6 +168,16 @@ void COMFExportState::EventProgress(bool step) {
   p->ProgressItemStep(1);
   p->Progress(0);
   p->ProgressItem(0);
+}
+
+void COMFExportState::TrackProgress(bool step, const char* caption, int captionCode) {
+  CProgressDlg* p = progress;
+  if (!p) return;
+  if (step) p->ProgressStep();
+  p->ProgressItemStep(1);
+  p->Progress(0);
+  p->ProgressItem(0);
+  p->SetCaptionText(caption, captionCode);
 }
 
 void COMFExportState::PrepareProgress(const char* caption, int captionCode, const char* status, int statusCode) {

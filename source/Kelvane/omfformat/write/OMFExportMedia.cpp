@@ -131,18 +131,7 @@ class AiffSource : public SampleSource {
         m_samples(aiff->m_pAIFFile ? aiff->m_pAIFFile->m_hDataFork : os::kNoFile, aiff->nDataOffset, aiff->nDataEnd) {}
   ~AiffSource() override { Close(); }
   bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
-    *read = 0;
-    const std::uint32_t bytesPerSample = Readable();
-    if (bytesPerSample == 0) return false;
-    const std::uint64_t bytes = std::uint64_t{count} * bytesPerSample;
-    if (bytes > 0xFFFFFFFFu) return false;
-    const std::uint8_t* data = nullptr;
-    std::uint32_t got = 0;
-    if (!m_samples.Fetch(std::uint64_t{index} * bytesPerSample, static_cast<std::uint32_t>(bytes), &data, &got))
-      return false;
-    *read = got / bytesPerSample;
-    if (got) std::memcpy(buffer, data, got);
-    return true;
+    return ReadChannel(1, 0, count, buffer, index, read);
   }
   bool StreamOrder() const override { return m_streamOrder; }
   bool PicksChannels() const override { return true; }
@@ -217,32 +206,18 @@ class WaveSource : public SampleSource {
   }
 
   bool Read(std::uint32_t count, std::uint8_t* buffer, std::uint32_t index, std::uint32_t* read) override {
-    *read = 0;
-    if (m_h == kInvalidFileHandle) return false;
-    const std::uint64_t bytes = std::uint64_t{count} * m_bytesPerSample;
-    if (bytes > 0xFFFFFFFFu) return false;
-    const std::uint8_t* data = nullptr;
-    std::uint32_t got = 0;
-    if (!m_samples.Fetch(std::uint64_t{index} * m_bytesPerSample, static_cast<std::uint32_t>(bytes), &data, &got))
-      return false;
-    if (got) std::memcpy(buffer, data, got);
-    *read = got / m_bytesPerSample;
-    return true;
+    return Pick(1, 0, count, buffer, index, read, false);
   }
   bool PicksChannels() const override { return true; }
   bool ReadChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* buffer,
                    std::uint32_t index, std::uint32_t* read) override {
-    *read = 0;
-    if (m_h == kInvalidFileHandle) return false;
-    return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, buffer, index, read);
+    return Pick(channels, channel, count, buffer, index, read, false);
   }
   // 16- and 24-bit samples are turned to the stream's order as they are picked.
   bool FillsStream() const override { return m_bytesPerSample == 2 || m_bytesPerSample == 3; }
   bool FillStreamChannel(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* room,
                          std::uint32_t index, std::uint32_t* read) override {
-    *read = 0;
-    if (m_h == kInvalidFileHandle) return false;
-    return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, room, index, read, true);
+    return Pick(channels, channel, count, room, index, read, true);
   }
   std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
   std::uint64_t Declared() const override { return m_declared / m_bytesPerSample; }
@@ -252,6 +227,13 @@ class WaveSource : public SampleSource {
   }
 
  private:
+  bool Pick(std::uint32_t channels, std::uint32_t channel, std::uint32_t count, std::uint8_t* to, std::uint32_t index,
+            std::uint32_t* read, bool turn) {
+    *read = 0;
+    if (m_h == kInvalidFileHandle) return false;
+    return PickChannel(m_samples, channels, channel, m_bytesPerSample, count, to, index, read, turn);
+  }
+
   FileHandle m_h;
   std::uint64_t m_bytes, m_declared;
   std::uint32_t m_bytesPerSample;
@@ -512,12 +494,7 @@ void WriteMediaObjects(COMFExportState& st, KvTrackLists* lists) {
     st.materialEnd = 0;
     if (!l->item) continue;
     for (auto* t = l->item->head; t; t = t->next) {
-      if (CProgressDlg* p = st.progress) {
-        p->ProgressItemStep(1);
-        p->Progress(0);
-        p->ProgressItem(0);
-        p->SetCaptionText("Extracting Sound Data", 3);
-      }
+      st.TrackProgress(false, "Extracting Sound Data", 3);
       if (!t->item) continue;
       for (auto* e = t->item->eventList.head; e; e = e->next) {
         if (!e->item) continue;

@@ -73,6 +73,8 @@ struct COMFExportState {
   void AbortCheck();
   // Status text of the event's locator, the step (when asked for) and the item step.
   void EventProgress(bool step);
+  // The report at each track of a pass: the step (when asked for), the item step, the caption.
+  void TrackProgress(bool step, const char* caption, int captionCode);
   // The writer's progress preparation: caption, status, abort callback, first reports.
   void PrepareProgress(const char* caption, int captionCode, const char* status, int statusCode);
   void Log(const char* text, int code);

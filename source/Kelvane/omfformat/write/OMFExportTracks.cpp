@@ -94,24 +94,32 @@ void LengthCheck(COMFExportState& st, const char* trackName, std::int16_t fps) {
   st.Log(timing::TimecodeText(frames, fps, st.omf->bDropFrame != 0).c_str(), 0);
 }
 
-void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
-  const eventRecord& r = *st.record;
-  ToolkitObject fileMob = nullptr;
-  GetFirstTrackSourceClip(st.file, master, &fileMob);
-  ToolkitObject own = nullptr;
-  omfErr_t code = omfmMasterMobNew(st.file, r.szClipName, &own);
+// A master mob `name` of its own for the clip, with one master track `trackID` on `fileMob`,
+// `length` long; its ID becomes the clip's source ID. Failures are logged and the export goes on.
+ToolkitObject NewClipMaster(COMFExportState& st, const char* name, std::uint32_t trackID, ToolkitObject fileMob,
+                            omfLength_t length) {
+  ToolkitObject mob = nullptr;
+  omfErr_t code = omfmMasterMobNew(st.file, name, &mob);
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfmMasterMobNew", code);
-  const std::uint32_t trackID = st.sourceRef.sourceTrackID;
-  code = omfmMobAddMasterTrack(st.file, own, WriterSoundKind(), trackID, trackID, "Master Track", fileMob);
+  code = omfmMobAddMasterTrack(st.file, mob, WriterSoundKind(), trackID, trackID, "Master Track", fileMob);
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfmMobAddMasterTrack", code);
-  code = PatchTrackLength(st.file, own, r.nMediaLength);
+  code = PatchTrackLength(st.file, mob, length);
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "PatchTrackLength", code);
   UID id{0, 0, 0};
-  code = omfiMobGetMobID(st.file, own, &id);
+  code = omfiMobGetMobID(st.file, mob, &id);
   if (code != OM_ERR_NONE)
     LogToolkitFailure(st, "omfiMobGetMobID", code);
   else
     st.sourceRef.sourceID = id;
+  return mob;
+}
+
+void OwnMasterMob(COMFExportState& st, ToolkitObject master) {
+  const eventRecord& r = *st.record;
+  ToolkitObject fileMob = nullptr;
+  GetFirstTrackSourceClip(st.file, master, &fileMob);
+  const std::uint32_t trackID = st.sourceRef.sourceTrackID;
+  ToolkitObject own = NewClipMaster(st, r.szClipName, trackID, fileMob, r.nMediaLength);
   ToolkitObject track = nullptr;
   if (own && omfiMobFindTrackByID(st.file, own, trackID, &track) == OM_ERR_NONE && track)
     omfiTrackPutPhysicalNumber(st.file, track, trackID);
@@ -416,19 +424,7 @@ omfErr_t AddSourceClip(COMFExportState& st, ToolkitSimpleTrack* track, omfLength
   omfErr_t code = omfsFindSourceMobByID(st.file, st.sourceRef.sourceID, &found);
   if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfsFindSourceMobByID", code);
   if (std::strcmp(name, "FXTrack") == 0) {
-    ToolkitObject fresh = nullptr;
-    code = omfmMasterMobNew(st.file, "", &fresh);
-    if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfmMasterMobNew", code);
-    code = omfmMobAddMasterTrack(st.file, fresh, WriterSoundKind(), 1, 1, "Master Track", found);
-    if (code != OM_ERR_NONE) LogToolkitFailure(st, "omfmMobAddMasterTrack", code);
-    code = PatchTrackLength(st.file, fresh, length);
-    if (code != OM_ERR_NONE) LogToolkitFailure(st, "PatchTrackLength", code);
-    UID id{0, 0, 0};
-    code = omfiMobGetMobID(st.file, fresh, &id);
-    if (code != OM_ERR_NONE)
-      LogToolkitFailure(st, "omfiMobGetMobID", code);
-    else
-      st.sourceRef.sourceID = id;
+    NewClipMaster(st, "", 1, found, length);
   } else if (std::strcmp(r.szClipName, "DummyFillerRemoveMe") == 0) {
     ToolkitObject filler = nullptr;
     omfiFillerCreate(st.file, track->datakind, length, &filler);

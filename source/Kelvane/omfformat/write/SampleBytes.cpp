@@ -69,43 +69,41 @@ void PickChannel24Turned(std::uint8_t* to, const std::uint8_t* from, std::size_t
   out[2] = last[0];
 }
 
-// Stereo 24-bit frames, sixteen at a time, through the processor's shuffles where it has them;
-// the frames done, the rest left to the loops above.
-std::size_t StereoGroups24(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
-                           std::uint32_t channel, std::uint32_t bytesPerSample, bool turn) {
-  if (bytesPerSample != 3 || channels != 2 || frames < 16 || !os::HasSampleShuffles()) return 0;
-  os::PickStereo24Groups(to, from, frames / 16, channel, turn);
-  return frames / 16 * 16;
+// One channel picked, its samples turned when asked: stereo 24-bit sixteen frames at a time
+// through the processor's shuffles where it has them, the rest through the loops above.
+void Pick(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels, std::uint32_t channel,
+          std::uint32_t bytesPerSample, bool turn) {
+  if (channels <= 1) {
+    if (turn) os::CopySwappedSamples(to, from, frames * bytesPerSample, bytesPerSample);
+    else if (frames) std::memcpy(to, from, frames * bytesPerSample);
+    return;
+  }
+  if (bytesPerSample == 3 && channels == 2) {
+    const std::size_t done = os::PickStereo24Groups(to, from, frames / 16, channel, turn) * 16;
+    to += done * 3;
+    from += done * 6;
+    frames -= done;
+  }
+  const std::size_t stride = std::size_t{channels} * bytesPerSample;
+  from += std::size_t{channel} * bytesPerSample;
+  if (bytesPerSample == 2 && channels == 2) return turn ? PickStereo16Turned(to, from, frames) : PickStereo16(to, from, frames);
+  if (bytesPerSample == 2)
+    return turn ? PickChannel16Turned(to, from, frames, stride) : PickChannel16(to, from, frames, stride);
+  if (bytesPerSample == 3)
+    return turn ? PickChannel24Turned(to, from, frames, stride) : PickChannel24(to, from, frames, stride);
+  for (std::size_t f = 0; f < frames; ++f)
+    for (std::uint32_t b = 0; b < bytesPerSample; ++b)
+      to[f * bytesPerSample + b] = from[f * stride + (turn ? bytesPerSample - 1 - b : b)];
 }
 
 }  // namespace
 
-void CopyChannelSamplesTurned(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
-                              std::uint32_t channel, std::uint32_t bytesPerSample) {
-  if (channels <= 1) return os::CopySwappedSamples(to, from, frames * bytesPerSample, bytesPerSample);
-  if (const std::size_t done = StereoGroups24(to, from, frames, channels, channel, bytesPerSample, true))
-    return CopyChannelSamplesTurned(to + done * 3, from + done * 6, frames - done, channels, channel, bytesPerSample);
-  const std::size_t stride = std::size_t{channels} * bytesPerSample;
-  from += std::size_t{channel} * bytesPerSample;
-  if (bytesPerSample == 2 && channels == 2) return PickStereo16Turned(to, from, frames);
-  if (bytesPerSample == 2) return PickChannel16Turned(to, from, frames, stride);
-  if (bytesPerSample == 3) return PickChannel24Turned(to, from, frames, stride);
-  for (std::size_t f = 0; f < frames; ++f)
-    for (std::uint32_t b = 0; b < bytesPerSample; ++b) to[f * bytesPerSample + b] = from[f * stride + bytesPerSample - 1 - b];
-}
-
 void CopyChannelSamples(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
                         std::uint32_t channel, std::uint32_t bytesPerSample) {
-  if (channels <= 1) {
-    if (frames) std::memcpy(to, from, frames * bytesPerSample);
-    return;
-  }
-  if (const std::size_t done = StereoGroups24(to, from, frames, channels, channel, bytesPerSample, false))
-    return CopyChannelSamples(to + done * 3, from + done * 6, frames - done, channels, channel, bytesPerSample);
-  const std::size_t stride = std::size_t{channels} * bytesPerSample;
-  from += std::size_t{channel} * bytesPerSample;
-  if (bytesPerSample == 2 && channels == 2) return PickStereo16(to, from, frames);
-  if (bytesPerSample == 2) return PickChannel16(to, from, frames, stride);
-  if (bytesPerSample == 3) return PickChannel24(to, from, frames, stride);
-  for (std::size_t f = 0; f < frames; ++f) std::memcpy(to + f * bytesPerSample, from + f * stride, bytesPerSample);
+  Pick(to, from, frames, channels, channel, bytesPerSample, false);
+}
+
+void CopyChannelSamplesTurned(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels,
+                              std::uint32_t channel, std::uint32_t bytesPerSample) {
+  Pick(to, from, frames, channels, channel, bytesPerSample, true);
 }
