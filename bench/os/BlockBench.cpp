@@ -1,6 +1,7 @@
 // The OS layer's block primitives against a plain memory copy of the same bytes: swapping and
-// copy-swapping a block of samples, and reading a file in format-sized pieces through a block
-// reader against one positioned read per piece.
+// copy-swapping a block of samples, picking one channel of a stereo block (bytes out), and
+// reading a file in format-sized pieces through a block reader against one positioned read per
+// piece.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "os/os_block_io.h"
+#include "os/os_sample_shuffle.h"
 #include "os/os_sample_swap.h"
 
 namespace {
@@ -33,6 +35,19 @@ void CopySwapped(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * Width));
+}
+
+// One channel of a block of stereo samples, turned: the groups the processor's shuffles take.
+template <int Width>
+void PickStereoTurned(benchmark::State& state) {
+  std::vector<std::uint8_t> from(kBlock, 1), to(kBlock / 2);
+  const std::size_t groups = kBlock / (Width == 2 ? 32 : 96);
+  for (auto _ : state) {
+    if (Width == 2) os::PickStereo16Groups(to.data(), from.data(), groups, 1, true);
+    else os::PickStereo24Groups(to.data(), from.data(), groups, 1, true);
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlock / 2));
 }
 
 // 10,080-byte pieces of a 64 MiB file.
@@ -69,5 +84,7 @@ void ReadPieces(benchmark::State& state) {
 BENCHMARK(MemoryCopy);
 BENCHMARK(CopySwapped<2>)->Name("CopySwapped16");
 BENCHMARK(CopySwapped<3>)->Name("CopySwapped24");
+BENCHMARK(PickStereoTurned<2>)->Name("PickStereo16Turned");
+BENCHMARK(PickStereoTurned<3>)->Name("PickStereo24Turned");
 BENCHMARK(ReadPieces)->Arg(0)->Arg(1)->ArgName("blocked");
 BENCHMARK_MAIN();

@@ -34,6 +34,11 @@ constexpr ShuffleTable<In, Out> MakeTable(Source source) {
   return t;
 }
 
+constexpr auto kTurn16 = MakeTable<1, 1>([](int k) { return k ^ 1; });
+
+template <int Channel, bool Turn>
+constexpr auto kStereo16 = MakeTable<2, 1>([](int k) { return 4 * (k / 2) + 2 * Channel + (Turn ? 1 - k % 2 : k % 2); });
+
 constexpr auto kTurn24 = MakeTable<3, 3>([](int k) { return 3 * (k / 3) + 2 - k % 3; });
 
 template <int Channel, bool Turn>
@@ -74,6 +79,32 @@ bool HasSampleShuffles() {
 #endif
 
 }  // namespace
+
+std::size_t TurnSamples16Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
+#ifdef OS_SAMPLE_SHUFFLES
+  if (!HasSampleShuffles()) return 0;
+  Shuffle<kTurn16, 1, 1>(to, from, groups);
+  return groups;
+#else
+  (void)to, (void)from, (void)groups;
+  return 0;
+#endif
+}
+
+std::size_t PickStereo16Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
+                               bool turn) {
+#ifdef OS_SAMPLE_SHUFFLES
+  if (!HasSampleShuffles()) return 0;
+  if (channel == 0)
+    turn ? Shuffle<kStereo16<0, true>, 2, 1>(to, from, groups) : Shuffle<kStereo16<0, false>, 2, 1>(to, from, groups);
+  else
+    turn ? Shuffle<kStereo16<1, true>, 2, 1>(to, from, groups) : Shuffle<kStereo16<1, false>, 2, 1>(to, from, groups);
+  return groups;
+#else
+  (void)to, (void)from, (void)groups, (void)channel, (void)turn;
+  return 0;
+#endif
+}
 
 std::size_t TurnSamples24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
 #ifdef OS_SAMPLE_SHUFFLES

@@ -19,7 +19,7 @@ void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 std::size_t Swap16(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
   constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
-  std::size_t i = 0;
+  std::size_t i = TurnSamples16Groups(to, from, bytes / 16) * 16;
   const auto turn = [](std::uint64_t x) { return ((x & kLow) << 8) | ((x >> 8) & kLow); };
   // Four words a turn keep the processor's units busy.
   for (; i + 32 <= bytes; i += 32) {

@@ -12,8 +12,8 @@ void PickChannel16(std::uint8_t* to, const std::uint8_t* from, std::size_t frame
   for (std::size_t f = 0; f < frames; ++f) std::memcpy(to + f * 2, from + f * stride, 2);
 }
 
-// Stereo 16-bit, the commonest interleaved source: with the stride fixed the compiler turns the
-// loop into vector shuffles, several times as fast as a word at a time.
+// Stereo 16-bit past the shuffled groups (or on a processor without them): with the stride fixed
+// the compiler turns the loop into vector shuffles, several times as fast as a word at a time.
 void PickStereo16(std::uint8_t* to, const std::uint8_t* from, std::size_t frames) {
   for (std::size_t f = 0; f < frames; ++f) std::memcpy(to + f * 2, from + f * 4, 2);
 }
@@ -69,7 +69,7 @@ void PickChannel24Turned(std::uint8_t* to, const std::uint8_t* from, std::size_t
   out[2] = last[0];
 }
 
-// One channel picked, its samples turned when asked: stereo 24-bit sixteen frames at a time
+// One channel picked, its samples turned when asked: stereo 16- and 24-bit a group at a time
 // through the processor's shuffles where it has them, the rest through the loops above.
 void Pick(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::uint32_t channels, std::uint32_t channel,
           std::uint32_t bytesPerSample, bool turn) {
@@ -77,6 +77,12 @@ void Pick(std::uint8_t* to, const std::uint8_t* from, std::size_t frames, std::u
     if (turn) os::CopySwappedSamples(to, from, frames * bytesPerSample, bytesPerSample);
     else if (frames) std::memcpy(to, from, frames * bytesPerSample);
     return;
+  }
+  if (bytesPerSample == 2 && channels == 2) {
+    const std::size_t done = os::PickStereo16Groups(to, from, frames / 8, channel, turn) * 8;
+    to += done * 2;
+    from += done * 4;
+    frames -= done;
   }
   if (bytesPerSample == 3 && channels == 2) {
     const std::size_t done = os::PickStereo24Groups(to, from, frames / 16, channel, turn) * 16;
