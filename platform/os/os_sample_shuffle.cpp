@@ -76,60 +76,56 @@ bool HasSampleShuffles() {
   return has;
 }
 
+// The groups done: all of them, or none on a processor without the shuffles.
+template <const auto& Table, int In, int Out>
+std::size_t Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
+  if (!HasSampleShuffles()) return 0;
+  Shuffle<Table, In, Out>(to, from, groups);
+  return groups;
+}
+
+// One channel of stereo frames, turned or not: the four tables of one sample size.
+template <int In, int Out, const auto& Left, const auto& LeftTurned, const auto& Right, const auto& RightTurned>
+std::size_t ChannelGroups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
+                          bool turn) {
+  if (channel == 0) return turn ? Groups<LeftTurned, In, Out>(to, from, groups) : Groups<Left, In, Out>(to, from, groups);
+  return turn ? Groups<RightTurned, In, Out>(to, from, groups) : Groups<Right, In, Out>(to, from, groups);
+}
+
 #endif
 
 }  // namespace
 
-std::size_t TurnSamples16Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
 #ifdef OS_SAMPLE_SHUFFLES
-  if (!HasSampleShuffles()) return 0;
-  Shuffle<kTurn16, 1, 1>(to, from, groups);
-  return groups;
-#else
-  (void)to, (void)from, (void)groups;
-  return 0;
-#endif
+
+std::size_t TurnSamples16Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
+  return Groups<kTurn16, 1, 1>(to, from, groups);
 }
 
 std::size_t PickStereo16Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
                                bool turn) {
-#ifdef OS_SAMPLE_SHUFFLES
-  if (!HasSampleShuffles()) return 0;
-  if (channel == 0)
-    turn ? Shuffle<kStereo16<0, true>, 2, 1>(to, from, groups) : Shuffle<kStereo16<0, false>, 2, 1>(to, from, groups);
-  else
-    turn ? Shuffle<kStereo16<1, true>, 2, 1>(to, from, groups) : Shuffle<kStereo16<1, false>, 2, 1>(to, from, groups);
-  return groups;
-#else
-  (void)to, (void)from, (void)groups, (void)channel, (void)turn;
-  return 0;
-#endif
+  return ChannelGroups<2, 1, kStereo16<0, false>, kStereo16<0, true>, kStereo16<1, false>, kStereo16<1, true>>(
+      to, from, groups, channel, turn);
 }
 
 std::size_t TurnSamples24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups) {
-#ifdef OS_SAMPLE_SHUFFLES
-  if (!HasSampleShuffles()) return 0;
-  Shuffle<kTurn24, 3, 3>(to, from, groups);
-  return groups;
-#else
-  (void)to, (void)from, (void)groups;
-  return 0;
-#endif
+  return Groups<kTurn24, 3, 3>(to, from, groups);
 }
 
 std::size_t PickStereo24Groups(std::uint8_t* to, const std::uint8_t* from, std::size_t groups, std::uint32_t channel,
                                bool turn) {
-#ifdef OS_SAMPLE_SHUFFLES
-  if (!HasSampleShuffles()) return 0;
-  if (channel == 0)
-    turn ? Shuffle<kStereo24<0, true>, 6, 3>(to, from, groups) : Shuffle<kStereo24<0, false>, 6, 3>(to, from, groups);
-  else
-    turn ? Shuffle<kStereo24<1, true>, 6, 3>(to, from, groups) : Shuffle<kStereo24<1, false>, 6, 3>(to, from, groups);
-  return groups;
-#else
-  (void)to, (void)from, (void)groups, (void)channel, (void)turn;
-  return 0;
-#endif
+  return ChannelGroups<6, 3, kStereo24<0, false>, kStereo24<0, true>, kStereo24<1, false>, kStereo24<1, true>>(
+      to, from, groups, channel, turn);
 }
+
+#else
+
+// Without the shuffles no group is done here: the callers' word loops do them all.
+std::size_t TurnSamples16Groups(std::uint8_t*, const std::uint8_t*, std::size_t) { return 0; }
+std::size_t PickStereo16Groups(std::uint8_t*, const std::uint8_t*, std::size_t, std::uint32_t, bool) { return 0; }
+std::size_t TurnSamples24Groups(std::uint8_t*, const std::uint8_t*, std::size_t) { return 0; }
+std::size_t PickStereo24Groups(std::uint8_t*, const std::uint8_t*, std::size_t, std::uint32_t, bool) { return 0; }
+
+#endif
 
 }  // namespace os
