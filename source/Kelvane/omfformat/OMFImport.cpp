@@ -78,19 +78,34 @@ void ReadIdentification(COMFFormat& format, ToolkitFile* file, bool is1x) {
   }
 }
 
+// The file's composition mobs in turn; null once there is none left. A failed step raises.
+class CompositionWalk {
+ public:
+  explicit CompositionWalk(ToolkitFile* file) : m_file(file), m_iter(file), m_criteria(CompositionMobCriteria()) {}
+  ToolkitObject Next() {
+    ToolkitObject mob = nullptr;
+    const omfErr_t code = omfiFileWalkMobs(m_iter.get(), m_file, &m_criteria, &mob);
+    if (code == OM_ERR_NO_MORE_OBJECTS) return nullptr;
+    if (code != OM_ERR_NONE) RaiseOmfError(code);
+    if (!omfsFileIsValid(m_file)) RaiseOmfError(OM_ERR_BAD_FHDL);
+    if (!mob) RaiseOmfError(OM_ERR_NULLOBJECT);
+    return mob;
+  }
+  // Ends the walk now, raising a failure.
+  void Close() { m_iter.Destroy(); }
+
+ private:
+  ToolkitFile* m_file;
+  ScopedIterator m_iter;
+  ToolkitSearchCriteria m_criteria;
+};
+
 // The start timecode of the first composition that has one; the edit rate of every timecode
 // track looked at is kept, as the toolkit's search writes it.
 void ScanCompositionTimecode(COMFFormatPrivate& state, Rational* editRate, TimecodeValue* timecode) {
   ToolkitFile* file = state.m_hFile;
-  ScopedIterator iter(file);
-  ToolkitSearchCriteria criteria = CompositionMobCriteria();
-  for (;;) {
-    ToolkitObject mob = nullptr;
-    omfErr_t code = omfiFileWalkMobs(iter.get(), file, &criteria, &mob);
-    if (code == OM_ERR_NO_MORE_OBJECTS) break;
-    if (code != OM_ERR_NONE) RaiseOmfError(code);
-    if (!omfsFileIsValid(file)) RaiseOmfError(OM_ERR_BAD_FHDL);
-    if (!mob) RaiseOmfError(OM_ERR_NULLOBJECT);
+  CompositionWalk walk(file);
+  while (ToolkitObject mob = walk.Next()) {
     ReadCompositionMobName(state, mob);
     try {
       std::int64_t length = 0;
@@ -103,7 +118,7 @@ void ScanCompositionTimecode(COMFFormatPrivate& state, Rational* editRate, Timec
       LogPrintf(1, 0, "%s", "OMF Composition Timecode Import Failed");
     }
   }
-  iter.Destroy();
+  walk.Close();
 }
 
 }  // namespace
@@ -215,15 +230,10 @@ KvTrackLists* COMFFormatPrivate::ImportCompositions(IMediaFormat* destination, c
     }
   }
 
-  ScopedIterator iter(file);
-  ToolkitSearchCriteria criteria = CompositionMobCriteria();
-  for (std::int32_t ordinal = 1;; ++ordinal) {
-    ToolkitObject mob = nullptr;
-    omfErr_t code = omfiFileWalkMobs(iter.get(), file, &criteria, &mob);
-    if (code == OM_ERR_NO_MORE_OBJECTS) break;
-    if (code != OM_ERR_NONE) RaiseOmfError(code);
-    if (!omfsFileIsValid(file)) RaiseOmfError(OM_ERR_BAD_FHDL);
-    if (!mob) RaiseOmfError(OM_ERR_NULLOBJECT);
+  CompositionWalk walk(file);
+  std::int32_t ordinal = 0;
+  while (ToolkitObject mob = walk.Next()) {
+    ++ordinal;
     std::string name = ReadCompositionMobName(*this, mob);
     LogPrintf(1, 0, "Importing Composition %s", name.c_str());
     if (name.empty()) {
@@ -248,7 +258,7 @@ KvTrackLists* COMFFormatPrivate::ImportCompositions(IMediaFormat* destination, c
     }
     if (target) target->Close();
   }
-  iter.Destroy();
+  walk.Close();
   KvTrackLists* lists = m_pTrackList;
   m_pTrackList = nullptr;
   return lists;
