@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/LogFormat.h"
 #include "common/TextHelpers.h"
 #include "os/os_services.h"
 
@@ -91,7 +92,7 @@ void LogPrintf(int toFile, int toDebugger, const char* format, ...) {
   char line[kLineBufferBytes];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(line, kLineBufferBytes, format, args);
+  int n = FormatLogLine(line, kLineBufferBytes, format, args);
   va_end(args);
   std::size_t length = 0;
   if (n > 0) {

@@ -68,7 +68,9 @@ ClassTag ClassOf(ToolkitFile* file, ToolkitObject obj) {
   return slot == kUnreadable ? 0 : slot;
 }
 
-bool IsKindOf(ToolkitFile* file, ClassTag cls, ClassTag ancestor) {
+namespace {
+
+bool WalkKindOf(ToolkitFile* file, ClassTag cls, ClassTag ancestor) {
   // Bounded: a class dictionary may name parents in a circle.
   for (int depth = 0; cls != 0 && depth < 32; ++depth) {
     if (cls == ancestor) return true;
@@ -80,6 +82,17 @@ bool IsKindOf(ToolkitFile* file, ClassTag cls, ClassTag ancestor) {
     cls = parent;
   }
   return false;
+}
+
+}  // namespace
+
+bool IsKindOf(ToolkitFile* file, ClassTag cls, ClassTag ancestor) {
+  if (cls == 0) return false;
+  if (cls == ancestor) return true;
+  const std::uint32_t mix = (cls ^ (ancestor * 0x9E3779B1u)) * 0x85EBCA6Bu;
+  ToolkitFile::KindAnswer& slot = file->kindAnswers[mix >> 24];
+  if (slot.cls != cls || slot.ancestor != ancestor) slot = {cls, ancestor, WalkKindOf(file, cls, ancestor)};
+  return slot.is;
 }
 
 void LoadClassDictionary(ToolkitFile* file) {
@@ -97,6 +110,7 @@ void LoadClassDictionary(ToolkitFile* file) {
     const ClassTag c = MakeTag(cls);
     if (StandardParent(file->v1(), c) == 0) file->privateParent.emplace(c, MakeTag(parent));
   }
+  file->kindAnswers = {};
 }
 
 bool omfsObjectIsOfClass(ToolkitFile* file, ToolkitObject obj, const char* classID, omfErr_t* err) {

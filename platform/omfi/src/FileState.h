@@ -1,6 +1,7 @@
 // What the toolkit keeps per session and per open file, shared by the files of src/.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ struct ToolkitFile {
 
   // Property codes: standard ones by their fixed numbers, the file's other names from 300.
   std::unordered_map<std::int32_t, PropertySlot> properties;
+  // The slots of the codes looked up so far, by code (entries of the map never move or go).
+  std::vector<const PropertySlot*> slotOfCode;
   std::unordered_map<std::uint32_t, std::int32_t> codeOfBentoProperty;
   std::int32_t nextPrivateCode = kFirstFilePrivateProperty;
   // Type codes to the Bento type IDs the file uses for them (a 2.x and a 1.x name).
@@ -54,6 +57,13 @@ struct ToolkitFile {
   // Chunked: one tag per object of a file that grows as objects are made, without the doubling copies.
   bento::ChunkedTable<ClassTag> classOf;
   std::unordered_map<ClassTag, ClassTag> privateParent;
+  // Answers of IsKindOf, asked for every object a reader looks at: a class and an ancestor
+  // in each slot, direct-mapped, cleared when the parents change.
+  struct KindAnswer {
+    ClassTag cls = 0, ancestor = 0;
+    bool is = false;
+  };
+  std::array<KindAnswer, 256> kindAnswers{};
 
   std::vector<MobEntry> mobs;  // in list order
   std::unordered_map<std::uint32_t, UID> indexEntryId;  // 1.x: mob object index -> ID of its entry

@@ -74,8 +74,19 @@ void BuildPropertyRegistry(ToolkitFile* file) {
 }
 
 std::uint32_t BentoPropertyOf(ToolkitFile* file, std::int32_t code) {
+  // Every property read asks this: the codes a file uses are few and small, so a table by
+  // code answers them after the first time without the map's search.
+  constexpr std::int32_t kTabledCodes = 4096;
+  const bool tabled = code >= 0 && code < kTabledCodes;
+  if (tabled && static_cast<std::size_t>(code) < file->slotOfCode.size())
+    if (const PropertySlot* slot = file->slotOfCode[static_cast<std::size_t>(code)]) return slot->bentoId;
   auto it = file->properties.find(code);
-  return it == file->properties.end() ? bento::kNone : it->second.bentoId;
+  if (it == file->properties.end()) return bento::kNone;
+  if (tabled) {
+    if (static_cast<std::size_t>(code) >= file->slotOfCode.size()) file->slotOfCode.resize(static_cast<std::size_t>(code) + 1);
+    file->slotOfCode[static_cast<std::size_t>(code)] = &it->second;
+  }
+  return it->second.bentoId;
 }
 
 const std::vector<std::uint32_t>& BentoTypesOf(ToolkitFile* file, std::int32_t typeCode) {

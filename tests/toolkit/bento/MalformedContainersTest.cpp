@@ -141,6 +141,32 @@ TEST(MalformedContainers, EachGivesTheContainerError) {
   }
 }
 
+// A second header for an (object, property, type) an object already has continues that value;
+// the same pair in another object is a value of its own.
+TEST(MalformedContainers, RepeatedHeadersContinueOneValue) {
+  const Bytes file = MakeFormat2Container(
+      Text("ABCDWXYZ"), Join({NewObject(5, 2, 19), Code(5, {0, 4}), Code(2, {3, 19}), Code(5, {4, 2}),
+                              Code(2, {2, 19}), Code(5, {4, 4}), NewObject(6, 2, 19), Code(5, {0, 2}),
+                              Code(2, {3, 19}), Code(5, {2, 2})}));
+  CapturedError err;
+  auto c = bento::Container::Open(bento::MemoryBytes(file), "repeats.omf", Capture(&err));
+  ASSERT_TRUE(c) << err.text;
+  auto values = [&](bento::ObjectId id) {
+    std::string out;
+    const std::uint32_t oi = c->FindObject(id);
+    for (std::uint32_t v = c->FirstValue(oi); v != bento::kNone; v = c->ValueAt(v).next) {
+      const bento::Value val = c->ValueAt(v);
+      std::string bytes(static_cast<std::size_t>(val.size), '?');
+      std::size_t got = 0;
+      EXPECT_TRUE(c->ReadValue(v, 0, bytes.data(), bytes.size(), &got));
+      out += std::to_string(val.property) + ":" + bytes + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(values(5), "2:ABCDWXYZ 3:WX ");
+  EXPECT_EQ(values(6), "2:AB 3:CD ");
+}
+
 TEST(MalformedContainers, LabelErrorTextsNameTheContainer) {
   const Bytes v2 = ReadBytes(SamplePath("Simple2x.omf"));
   if (v2.empty()) GTEST_SKIP() << "samples absent";

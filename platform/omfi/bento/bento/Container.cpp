@@ -94,16 +94,23 @@ bool Container::Load() {
 // Two headers for the same (object, property, type) continue one value.
 bool Container::MergeRepeatedValues() {
   std::vector<std::uint32_t> order;
+  // Repeats are rare: an object's values are first checked against the last object each pair
+  // was seen in, and only an object that repeats one is sorted.
+  std::vector<std::uint32_t> seenIn(m_toc.PairCount(), kNone);
   for (std::uint32_t oi = 0; oi < m_toc.objects.size(); ++oi) {
     Object& o = m_toc.objects[oi];
     if (o.valueCount < 2) continue;
+    bool repeats = false;
+    for (std::uint32_t v = o.firstValue; v != kNone && !repeats; v = m_toc.NextOf(v)) {
+      std::uint32_t& seen = seenIn[m_toc.values[v].pair];
+      repeats = seen == oi;
+      seen = oi;
+    }
+    if (!repeats) continue;
     order.clear();
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) order.push_back(v);
     auto key = [&](std::uint32_t v) { return m_toc.values[v].pair; };
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
-    bool any = false;
-    for (std::size_t i = 1; i < order.size(); ++i) any = any || key(order[i]) == key(order[i - 1]);
-    if (!any) continue;
     std::vector<bool> dropped(order.size());
     for (std::size_t i = 1, keep = 0; i < order.size(); ++i) {
       if (key(order[i]) != key(order[keep])) {
@@ -187,9 +194,10 @@ bool Container::CollectNames() {
     if (!m_idOf.emplace(std::string_view(text), p.id).second) return Fail(kErrBadName, {Num(p.id), "duplicate"});
     m_nameOf.emplace(p.id, text);
   }
-  for (const ValueRecord& val : m_toc.values) {
-    if (val.removed) continue;
-    for (std::uint32_t id : {m_toc.PropertyOf(val), m_toc.TypeOf(val)})
+  // Every pair is some value's (a merged value's pair stays with the value it joined).
+  for (std::size_t i = 0; i < m_toc.PairCount(); ++i) {
+    const auto [property, type] = m_toc.PairAt(i);
+    for (std::uint32_t id : {property, type})
       if (id >= kFirstUserId && !m_nameOf.count(id)) return Fail(kErrUndefinedId, {Num(id)});
   }
   return true;

@@ -364,6 +364,8 @@ struct TocModel {
     return kNone;
   }
 
+  std::size_t PairCount() const { return m_pairs.size(); }
+  std::pair<PropertyId, TypeId> PairAt(std::size_t i) const { return m_pairs[i]; }
   PropertyId PropertyOf(const ValueRecord& v) const { return m_pairs[v.pair].first; }
   TypeId TypeOf(const ValueRecord& v) const { return m_pairs[v.pair].second; }
 
