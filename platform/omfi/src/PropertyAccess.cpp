@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "FileState.h"
 #include "bento/Endian.h"
@@ -57,6 +58,35 @@ omfErr_t FindValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, std:
   }
   return present ? OM_ERR_BADTYPE : OM_ERR_PROP_NOT_PRESENT;
 }
+
+namespace {
+
+// The value of `prop` in the first of `types`, in their order, that the object holds it in
+// (an object may hold a property in more than one type); errors as FindValue's.
+omfErr_t FindPreferredValue(ToolkitFile* file, ToolkitObject obj, std::int32_t prop, const std::int32_t* types,
+                            std::size_t count, std::uint32_t* value) {
+  if (omfErr_t e = Usable(file, obj); e != OM_ERR_NONE) return e;
+  const std::uint32_t bentoProp = BentoPropertyOf(file, prop);
+  if (bentoProp == bento::kNone) return OM_ERR_PROP_NOT_PRESENT;
+  bento::Container& c = file->c();
+  bool present = false;
+  std::size_t best = count;
+  for (std::uint32_t v = c.FirstValue(obj->index); v != bento::kNone && best != 0; v = c.NextValue(v)) {
+    if (c.PropertyAt(v) != bentoProp) continue;
+    present = true;
+    auto it = file->codeOfBentoType.find(c.TypeAt(v));
+    if (it == file->codeOfBentoType.end()) continue;
+    for (std::size_t i = 0; i < best; ++i)
+      if (types[i] == it->second) {
+        best = i;
+        *value = v;
+      }
+  }
+  if (best < count) return OM_ERR_NONE;
+  return present ? OM_ERR_BADTYPE : OM_ERR_PROP_NOT_PRESENT;
+}
+
+}  // namespace
 
 std::uint64_t ValueSize(ToolkitFile* file, std::uint32_t value) { return file->c().ValueAt(value).size; }
 
@@ -141,15 +171,13 @@ namespace {
 omfErr_t ReadWide(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, std::initializer_list<std::int32_t> narrow,
                   std::initializer_list<std::int32_t> wide, std::int64_t* out, bool narrowUnsigned) {
   if (!out) return OM_ERR_NULL_PARAM;
+  std::int32_t all[8];
+  std::size_t count = 0;
+  for (std::initializer_list<std::int32_t> list : {narrow, wide})
+    for (std::int32_t t : list)
+      if (count < std::size(all)) all[count++] = t;
   std::uint32_t v = bento::kNone;
-  std::int32_t type = 0;
-  std::vector<std::int32_t> all(narrow);
-  all.insert(all.end(), wide.begin(), wide.end());
-  omfErr_t e = OM_ERR_PROP_NOT_PRESENT;
-  for (std::int32_t t : all) {
-    e = FindValue(file, obj, prop, {t}, &v, &type);
-    if (e == OM_ERR_NONE || e != OM_ERR_BADTYPE) break;
-  }
+  omfErr_t e = FindPreferredValue(file, obj, prop, all, count, &v);
   if (e != OM_ERR_NONE) return e;
   std::uint8_t bytes[8];
   const std::uint64_t size = ValueSize(file, v);
