@@ -327,8 +327,11 @@ omfErr_t omfsPropertyReadData(ToolkitFile* file, ToolkitObject obj, omfProperty_
 
 // --- arrays ------------------------------------------------------------------------------------
 
-omfErr_t omfsArrayPropCount(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfType_t type,
-                            std::int32_t elementSize, std::int32_t* count) {
+namespace {
+
+// The array's value and its element count.
+omfErr_t FindArray(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfType_t type, std::int32_t elementSize,
+                   std::uint32_t* value, std::int32_t* count) {
   if (!count || elementSize <= 0) return OM_ERR_NULL_PARAM;
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   // References are as wide as the file's revision makes them, whatever the caller expects.
@@ -343,17 +346,25 @@ omfErr_t omfsArrayPropCount(ToolkitFile* file, ToolkitObject obj, omfProperty_t 
   const std::uint64_t n = (size - 2) / static_cast<std::uint64_t>(elementSize);
   if (n > INT32_MAX) return OM_ERR_BAD_ARRAYCOUNT;
   *count = static_cast<std::int32_t>(n);
+  *value = v;
   return OM_ERR_NONE;
+}
+
+}  // namespace
+
+omfErr_t omfsArrayPropCount(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfType_t type,
+                            std::int32_t elementSize, std::int32_t* count) {
+  std::uint32_t v = bento::kNone;
+  return FindArray(file, obj, prop, type, elementSize, &v, count);
 }
 
 omfErr_t omfsArrayPropReadElem(ToolkitFile* file, ToolkitObject obj, omfProperty_t prop, omfType_t type,
                                std::int32_t elementSize, std::int32_t index, void* buf) {
   std::int32_t count = 0;
   if (!buf) return OM_ERR_NULL_PARAM;
-  if (omfErr_t e = omfsArrayPropCount(file, obj, prop, type, elementSize, &count); e != OM_ERR_NONE) return e;
-  if (index < 1 || index > count) return OM_ERR_BADINDEX;
   std::uint32_t v = bento::kNone;
-  FindValue(file, obj, prop, {type}, &v);
+  if (omfErr_t e = FindArray(file, obj, prop, type, elementSize, &v, &count); e != OM_ERR_NONE) return e;
+  if (index < 1 || index > count) return OM_ERR_BADINDEX;
   // An element of a reference array is handed over as its 4-byte key.
   std::size_t stride = static_cast<std::size_t>(elementSize), size = stride;
   if (type == omfi_ObjRefArray) {
@@ -398,10 +409,9 @@ omfErr_t omfsGetObjRefArrayElem(ToolkitFile* file, ToolkitObject obj, omfPropert
   if (!omfsFileIsValid(file)) return OM_ERR_BAD_FHDL;
   const auto elem = static_cast<std::int32_t>(ReferenceSize(file));
   std::int32_t count = 0;
-  if (omfErr_t e = omfsArrayPropCount(file, obj, prop, omfi_ObjRefArray, elem, &count); e != OM_ERR_NONE) return e;
-  if (index < 1 || index > count) return OM_ERR_BADINDEX;
   std::uint32_t v = bento::kNone;
-  FindValue(file, obj, prop, {omfi_ObjRefArray}, &v);
+  if (omfErr_t e = FindArray(file, obj, prop, omfi_ObjRefArray, elem, &v, &count); e != OM_ERR_NONE) return e;
+  if (index < 1 || index > count) return OM_ERR_BADINDEX;
   ToolkitObject target = nullptr;
   if (omfErr_t e = ReadReference(file, v, 2 + std::uint64_t(index - 1) * elem, &target); e != OM_ERR_NONE) return e;
   *out = target;
