@@ -111,7 +111,6 @@ bool Container::MergeRepeatedValues() {
     for (std::uint32_t v = o.firstValue; v != kNone; v = m_toc.NextOf(v)) order.push_back(v);
     auto key = [&](std::uint32_t v) { return m_toc.values[v].pair; };
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
-    std::vector<bool> dropped(order.size());
     for (std::size_t i = 1, keep = 0; i < order.size(); ++i) {
       if (key(order[i]) != key(order[keep])) {
         keep = i;

@@ -134,14 +134,13 @@ std::uint8_t* Container::AppendRoom(std::uint32_t valueIndex, std::size_t size) 
 bool Container::CommitRoom(std::uint32_t valueIndex, std::size_t filled) {
   if (!m_roomOpen || valueIndex != m_roomValue || filled > m_room)
     return Fail(kErrBadUse, {"commit of a room not handed out for the value"});
-  m_roomOpen = false;
-  const std::size_t unused = m_room - filled;
-  m_pending.resize(m_pending.size() - unused);
-  m_end -= unused;
+  m_room -= filled;  // what the fill left over goes back
+  DropRoom();
   return filled == 0 || AddToValue(valueIndex, m_end - filled, filled);
 }
 
-// A room left open when anything else is written held nothing.
+// Gives back the open room's bytes and closes it: at a commit, what the fill left over; when
+// anything else is written first, all of it (the room held nothing).
 void Container::DropRoom() {
   if (!m_roomOpen) return;
   m_roomOpen = false;
