@@ -513,22 +513,28 @@ TEST_F(FixtureImport, MediaPlayedByManyMasterMobsAndClipsIsConvertedOnce) {
 }
 
 TEST_F(FixtureImport, ReferencedMediaIsTheFileBesideTheOmfFileThatItsMacintoshLocatorNames) {
-  FixtureMedia dialog = Media("dialog", "WAVE", 16, 1, 2000, 81);
-  dialog.external = true;
-  Write({dialog});
-  // Both moved elsewhere, as a project folder is: the file is found beside the OMF file.
-  const std::string moved = dir.File("moved");
-  fs::create_directories(moved);
-  fs::rename(omf, moved + "/fixture.omf");
-  fs::rename(dir.File("dialog.wav"), moved + "/dialog.wav");
-  omf = moved + "/fixture.omf";
-  Import();
-  ASSERT_EQ(outcome.conversionResult, 0);
-  ASSERT_EQ(outcome.host->importSession()->mediaAssets.size(), 1u);
-  const refhost::MediaAssetObject* asset = outcome.host->importSession()->mediaAssets[0];
-  ASSERT_TRUE(asset->filePath);
-  EXPECT_EQ(fs::path(*asset->filePath), fs::path(moved) / "dialog.wav");
-  EXPECT_EQ(ClipCount(), 1u);
+  // Whatever the descriptor's flag says: this writer marks raw files as such, older ones as OMF.
+  for (const bool saysOmfi : {false, true}) {
+    SCOPED_TRACE(saysOmfi ? "IsOMFI true" : "IsOMFI false");
+    omf = dir.File("fixture.omf");
+    FixtureMedia dialog = Media("dialog", "WAVE", 16, 1, 2000, 81);
+    dialog.external = true;
+    dialog.externalSaysOmfi = saysOmfi;
+    Write({dialog});
+    // Both moved elsewhere, as a project folder is: the file is found beside the OMF file.
+    const std::string moved = dir.File(saysOmfi ? "moved-omfi" : "moved");
+    fs::create_directories(moved);
+    fs::rename(omf, moved + "/fixture.omf");
+    fs::rename(dir.File("dialog.wav"), moved + "/dialog.wav");
+    omf = moved + "/fixture.omf";
+    Import();
+    ASSERT_EQ(outcome.conversionResult, 0);
+    ASSERT_EQ(outcome.host->importSession()->mediaAssets.size(), 1u);
+    const refhost::MediaAssetObject* asset = outcome.host->importSession()->mediaAssets[0];
+    ASSERT_TRUE(asset->filePath);
+    EXPECT_EQ(fs::path(*asset->filePath), fs::path(moved) / "dialog.wav");
+    EXPECT_EQ(ClipCount(), 1u);
+  }
 }
 
 #ifndef _WIN32

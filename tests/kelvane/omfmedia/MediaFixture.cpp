@@ -107,6 +107,11 @@ struct Writer {
       if (!WriteWaveFile(m, source)) Ok(OM_ERR_BADOPEN);
       Ok(omfmFileMobLinkRawFile(file, fileMob, source.c_str(), static_cast<std::int32_t>(source.size() + 1)));
       Ok(omfmMobAttachMacLocator(file, fileMob, "M-2", name.c_str()));
+      if (m.externalSaysOmfi) {
+        ToolkitObject descriptor = nullptr;
+        if (Ok(omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor)))
+          Ok(omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true));
+      }
       for (std::int32_t c = 1; c <= m.channels; ++c) {
         const auto id = static_cast<std::uint32_t>(c);
         Ok(omfmMobAddEmptyRef(file, fileMob, id, m.frames, sound, m.rate));

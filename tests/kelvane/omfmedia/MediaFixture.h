@@ -25,6 +25,7 @@ struct FixtureMedia {
   // Referenced, not embedded: a WAVE file "<name>.wav" beside the OMF file, named by a Macintosh
   // locator on volume "M-2", as a referencing export writes it.
   bool external = false;
+  bool externalSaysOmfi = false;  // its descriptor claims OMF media, as files of older writers do
   std::uint32_t seed = 1;
 };
 

@@ -78,11 +78,13 @@ constexpr const char* kFullPathLocatorKind = "DOSL";
 constexpr const char* kFullPathLocatorKind = "UNXL";
 #endif
 
+// A referenced source is a WAVE or AIFF file, not an OMF file: readers that follow the flag would
+// open the located file as an OMF container and fail on it.
 void PutIsOMFI(ToolkitFile* file, ToolkitObject fileMob, const eventRecord* lengthOf) {
   ToolkitObject descriptor = nullptr;
   if (omfsGetObjRefProp(file, fileMob, OMFI_SMOB_MediaDescription, &descriptor) != OM_ERR_NONE) return;
   if (lengthOf) omfsPutLengthProp(file, descriptor, OMFI_MDFL_Length, lengthOf->nMediaLength);
-  omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, true);
+  omfsPutBooleanProp(file, descriptor, OMFI_MDFL_IsOMFI, false);
   CMDropObjectUse(descriptor);
 }
 

@@ -70,8 +70,8 @@ TEST(WriterMedia, ReferencedSourcesAreLinkedNotCopied) {
   EXPECT_EQ(media.links, 2);
   EXPECT_TRUE(outcome.exportFiles->deletedSourceFiles.empty());
   const Lines lines = run.ListingLines();
-  EXPECT_EQ(LinesHolding(lines, "descriptor class=AIFD samplerate=48000/1 length=1000 isOMFI=1").size(), 1u);
-  EXPECT_EQ(LinesHolding(lines, "descriptor class=WAVD samplerate=48000/1 length=1000 isOMFI=1").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "descriptor class=AIFD samplerate=48000/1 length=1000 isOMFI=0").size(), 1u);
+  EXPECT_EQ(LinesHolding(lines, "descriptor class=WAVD samplerate=48000/1 length=1000 isOMFI=0").size(), 1u);
 }
 
 TEST(WriterMedia, FailedSampleWriteEndsTheExportAndKeepsSources) {
