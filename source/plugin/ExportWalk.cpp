@@ -55,7 +55,7 @@ struct TrackState {
   float pan = 0.5f;
   vesp::Ref<vesp::ExportKeyframes> panKeys;
   std::int32_t panKeyCount = 0;
-  std::int32_t runningEnd = 0;
+  std::uint32_t runningEnd = 0;
 };
 
 // The track fader's "volume" parameter; 1.0 when the track has none.
@@ -150,12 +150,12 @@ void StopFatal(ExportContext& ctx, const std::string& line) {
   LogPrintf(1, 0, "%s", line.c_str());
 }
 
-void LogBogusEvent(ExportContext& ctx, const TrackState& ts, std::int32_t eventStart, std::int32_t sourceStart) {
+void LogBogusEvent(ExportContext& ctx, const TrackState& ts, std::uint32_t eventStart, std::int32_t sourceStart) {
   CProgressDlg* p = ctx.progress.get();
   if (!p) return;
   std::string text;
   p->AddToLog("", 14);
-  FormatString(text, "eventStartFrame = %u", static_cast<unsigned>(eventStart));
+  FormatString(text, "eventStartFrame = %u", eventStart);
   p->AddToLog(text.c_str(), 0);
   p->AddToLog("", 13);
   p->AddToLog(ts.name.c_str(), 0);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "Kelvane/KvOMfI/ClipTiming.h"
 #include "Kelvane/omfcore/NameHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
@@ -107,8 +108,7 @@ void SetTrackPan(vesp::ImportTrack& track, const CKvOmfTrack& source) {
       for (auto* n = source.eventList.head; n; n = n->next) {
         if (!n->item) continue;
         const eventRecord& e = n->item->record;
-        const std::uint32_t clipStart =
-            static_cast<std::uint32_t>(e.nEditPoint - e.nRampUpLength + e.nRampUpHalfLength);
+        const std::uint32_t clipStart = DecodeClipTiming(e).start;
         const varyValues* added = nullptr;
         for (auto* p = e.panList.head; p; p = p->next) {
           if (added && added->position == p->item.position && added->value == p->item.value) continue;

@@ -22,9 +22,9 @@ TEST(ClipTiming, EncodeThenDecode) {
   struct Case {
     const char* what;
     HostClipTiming clip;
-    std::int32_t runningEnd;
+    std::uint32_t runningEnd;
     WriterClipTiming laid;  // cutIn, start, fadeIn, length, sourceStart
-    std::int32_t advance;
+    std::uint32_t advance;
   } cases[] = {
       {"no fades", Clip(1000, 500, 2000, 0, 0), 0, {1000, 1000, 0, 2000, 500}, 2000},
       {"both fades", Clip(1000, 500, 2000, 300, 400), 0, {1300, 1000, 300, 2000, 500}, 1700},
@@ -39,6 +39,13 @@ TEST(ClipTiming, EncodeThenDecode) {
       {"fade-in from sample 1", Clip(1000, 500, 2000, 100, 0, 1), 0, {1100, 1000, 100, 1999, 500}, 1899},
       {"source start -1", Clip(1000, -1, 2000, 0, 0), 0, {1001, 1001, 0, 1999, 1}, 2000},
       {"source start -2", Clip(1000, -2, 2000, 0, 0), 0, {1002, 1002, 0, 1998, 0}, 2000},
+      // Positions beyond the signed 32-bit range, as a long session places them.
+      {"faded clip across 2^31", Clip(2147483600, 500, 2000, 300, 400), 2147483750,
+       {2147483900u, 2147483600u, 300, 2000, 500}, 1700},
+      {"clip joining at 2^31", Clip(2147483647, 0, 100, 0, 0), 2147483648u, {2147483648u, 2147483648u, 0, 100, 0}, 100},
+      {"clip ending at 2^32 - 1", Clip(4294967195, 0, 100, 20, 20), 0, {4294967215u, 4294967195u, 20, 100, 0}, 80},
+      {"fades of 2^31 samples", Clip(0, 0, 4294967295, 2147483648, 2147483647), 0,
+       {2147483648u, 0, 2147483648u, 4294967295u, 0}, 2147483647},
   };
   for (const Case& c : cases) {
     eventRecord rec;
@@ -58,7 +65,7 @@ TEST(ClipTiming, FadeInBeforeTheSourceIsCutToItsBody) {
   eventRecord rec;
   const ClipTimingNotes notes = EncodeClipTiming(Clip(1000, -10, 2000, 300, 0), 0, rec);
   EXPECT_TRUE(notes.cutFadeIn);
-  EXPECT_EQ(notes.eventStart, 1000);
+  EXPECT_EQ(notes.eventStart, 1000u);
   EXPECT_EQ(notes.sourceStart, -10);
   EXPECT_EQ(rec.nRampUpLength, 150);
   const WriterClipTiming laid = DecodeClipTiming(rec);

@@ -1,39 +1,54 @@
 #include "Kelvane/KvOMfI/ClipTiming.h"
 
-ClipTimingNotes EncodeClipTiming(const HostClipTiming& clip, std::int32_t runningEnd, eventRecord& rec) {
-  const auto rampUp = static_cast<std::int32_t>(clip.fadeInEnd - clip.fadeInStart);
-  const auto rampDown = static_cast<std::int32_t>(clip.duration - clip.fadeOutStart);
-  rec.nRampUpLength = rampUp;
-  rec.nRampUpHalfLength = static_cast<std::int32_t>(static_cast<float>(rampUp) / 2.0f);
-  rec.nRampDownLength = rampDown;
-  rec.nRampDownHalfLength = static_cast<std::int32_t>(static_cast<float>(rampDown) / 2.0f);
-  const auto start32 = static_cast<std::int32_t>(clip.start);
-  const auto duration32 = static_cast<std::int32_t>(clip.duration);
-  const auto inPoint32 = static_cast<std::int32_t>(clip.inPoint);
-  rec.nEditPoint = start32 + rampUp - rec.nRampUpHalfLength;
-  rec.nLength = duration32 - (rampUp - rec.nRampUpHalfLength) - (rampDown - rec.nRampDownHalfLength);
-  rec.nDatasetOffset = inPoint32 + rampUp - rec.nRampUpHalfLength;
+namespace {
+
+// Positions run to 2^32 - 1 samples (a day at 48 kHz), beyond the event fields' signed range:
+// every sum is taken on the unsigned values and wraps as they do.
+std::uint32_t Unsigned(std::int64_t v) { return static_cast<std::uint32_t>(v); }
+std::int32_t Field(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+
+// Half a ramp in single precision, truncated toward zero, as the events have always stored it.
+std::uint32_t HalfOf(std::uint32_t ramp) { return static_cast<std::uint32_t>(static_cast<float>(ramp) / 2.0f); }
+
+}  // namespace
+
+ClipTimingNotes EncodeClipTiming(const HostClipTiming& clip, std::uint32_t runningEnd, eventRecord& rec) {
+  std::uint32_t rampUp = Unsigned(clip.fadeInEnd - clip.fadeInStart);
+  const std::uint32_t rampDown = Unsigned(clip.duration - clip.fadeOutStart);
+  std::uint32_t upHalf = HalfOf(rampUp);
+  std::uint32_t downHalf = HalfOf(rampDown);
+  const std::uint32_t upRest = rampUp - upHalf, downRest = rampDown - downHalf;
+  std::uint32_t editPoint = Unsigned(clip.start) + upRest;
+  const std::uint32_t length = Unsigned(clip.duration) - upRest - downRest;
+  const std::uint32_t offset = Unsigned(clip.inPoint) + upRest;
 
   ClipTimingNotes notes;
-  if (clip.fadeInStart == 1) rec.nRampDownHalfLength += 1;
-  const std::int32_t joinAt = rec.nEditPoint + rec.nRampUpHalfLength;
-  if (joinAt != runningEnd && joinAt == runningEnd - 1) rec.nEditPoint += 1;
-  const std::int32_t halves = rec.nRampDownHalfLength + rec.nRampUpHalfLength;
-  notes.advance = static_cast<std::uint32_t>(rec.nLength) >= static_cast<std::uint32_t>(halves)
-                      ? rec.nLength - halves + rec.nRampDownLength
-                      : rec.nRampDownLength;
-  const std::int32_t sourceStart = rec.nDatasetOffset - rec.nRampUpLength + rec.nRampUpHalfLength;
+  if (clip.fadeInStart == 1) downHalf += 1;
+  const std::uint32_t joinAt = editPoint + upHalf;
+  if (joinAt != runningEnd && joinAt == runningEnd - 1) editPoint += 1;
+  const std::uint32_t halves = downHalf + upHalf;
+  notes.advance = length >= halves ? length - halves + rampDown : rampDown;
+  // A source start a sample or two before the source is a rounding of the host's; further
+  // before, the fade-in reaches into audio that is not there.
+  const std::int32_t sourceStart = Field(offset - rampUp + upHalf);
   if (sourceStart == -1) {
-    rec.nRampUpHalfLength += 1;
+    upHalf += 1;
   } else if (sourceStart == -2) {
-    rec.nRampUpHalfLength += 2;
+    upHalf += 2;
   } else if (sourceStart < -2) {
     notes.cutFadeIn = true;
-    notes.eventStart = rec.nEditPoint - rec.nRampUpLength + rec.nRampUpHalfLength;
+    notes.eventStart = editPoint - rampUp + upHalf;
     notes.sourceStart = sourceStart;
-    rec.nRampUpLength = rec.nRampUpHalfLength;
-    rec.nEditPoint += rec.nRampUpHalfLength;
+    rampUp = upHalf;
+    editPoint += upHalf;
   }
+  rec.nRampUpLength = Field(rampUp);
+  rec.nRampUpHalfLength = Field(upHalf);
+  rec.nRampDownLength = Field(rampDown);
+  rec.nRampDownHalfLength = Field(downHalf);
+  rec.nEditPoint = Field(editPoint);
+  rec.nLength = Field(length);
+  rec.nDatasetOffset = Field(offset);
   return notes;
 }
 

@@ -21,16 +21,16 @@ struct HostClipTiming {
 
 // What the encoding tells the driver beyond the event's fields.
 struct ClipTimingNotes {
-  std::int32_t advance = 0;  // how far the clip moves the track's running end
+  std::uint32_t advance = 0;  // how far the clip moves the track's running end
   // A fade-in reaching more than two samples before its source's start was cut to its body.
   bool cutFadeIn = false;
-  std::int32_t eventStart = 0;   // with cutFadeIn: where the event began
+  std::uint32_t eventStart = 0;  // with cutFadeIn: where the event began
   std::int32_t sourceStart = 0;  // with cutFadeIn: where in the source it began
 };
 
 // Fills the event's edit point, body length, ramps and dataset offset from the host clip; the
 // running end is where the track's previous clip ended (a clip one sample early joins it).
-ClipTimingNotes EncodeClipTiming(const HostClipTiming& clip, std::int32_t runningEnd, eventRecord& rec);
+ClipTimingNotes EncodeClipTiming(const HostClipTiming& clip, std::uint32_t runningEnd, eventRecord& rec);
 
 // The clip that the writer lays for an event: its timeline start (fade-in included), the cut in
 // (the fade-in's end), the fade-in's length, the whole length and the source start. A dataset

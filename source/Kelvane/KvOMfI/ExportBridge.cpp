@@ -99,8 +99,12 @@ void NewOmfTrack(COMFbase* base, const char* trackName, std::int16_t channels, f
 }
 
 void AddClipToOmf(COMFbase* base, const eventRecord* record, float pan, const ChannelFileTable* table) {
-  const std::int32_t fullLength = record->nRampDownLength - record->nRampDownHalfLength -
-                                  record->nRampUpHalfLength + record->nRampUpLength + record->nLength;
+  // Unsigned, as the clip's lengths are: a clip near the end of the 32-bit range must not wrap
+  // into a signed overflow.
+  const auto fullLength = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(record->nRampDownLength) - static_cast<std::uint32_t>(record->nRampDownHalfLength) -
+      static_cast<std::uint32_t>(record->nRampUpHalfLength) + static_cast<std::uint32_t>(record->nRampUpLength) +
+      static_cast<std::uint32_t>(record->nLength));
   const int channels = record->nNumChannels < base->m_nGroupChannels ? record->nNumChannels : base->m_nGroupChannels;
   for (int k = 0; k < kMaxTrackChannels && k < channels; ++k) {
     auto* pEvent = new CKvOmfEvent;

@@ -104,6 +104,45 @@ TEST(ExportWalk, JoinsAndSourceStartRepairs) {
     EXPECT_TRUE(run.Logged(line)) << line;
 }
 
+// Positions past 2^31 and up to 2^32 - 1 samples: the events hold them as unsigned 32-bit values,
+// and neither the timing nor the pan envelope nor the bridge's pan pair wraps on the way.
+TEST(ExportWalk, PositionsUpTo32BitsUnsigned) {
+  ExportRun run;
+  refhost::ClipModel across = Clip(1, 7, 2147483600, 2000);
+  across.fadeIn = refhost::FadeModel{0, 300};
+  across.fadeOut = refhost::FadeModel{1600, 2000};
+  refhost::ClipModel last = Clip(2, 7, 4294967195, 100);
+  last.fadeIn = refhost::FadeModel{0, 20};
+  last.fadeOut = refhost::FadeModel{80, 100};
+  refhost::TrackModel automated = Track("A", 1, {across, last});
+  automated.panner = Panner(0.0f, std::vector<refhost::KeyframeModel>{{0.25f, 2147483600}, {0.75f, 4294967295}});
+  refhost::ClipModel whole = Clip(3, 7, 0, 4294967295);
+  whole.fadeIn = refhost::FadeModel{0, 2147483648};
+  whole.fadeOut = refhost::FadeModel{2147483648, 4294967295};
+  refhost::TrackModel plain = Track("B", 1, {whole});
+  plain.panner = Panner(0.0f);
+  refhost::RunOutcome outcome = run.Run(SessionWith({run.WaveSource(7, "a.wav", 2000)}, {automated, plain}));
+  ASSERT_EQ(outcome.conversionResult, 0);
+  const auto& tracks = run.description().tracks;
+  ASSERT_EQ(tracks.size(), 2u);
+  ASSERT_EQ(tracks[0].events.size(), 2u);
+  const CapturedEvent& a = tracks[0].events[0];
+  EXPECT_EQ(static_cast<std::uint32_t>(a.editPoint), 2147483750u);
+  EXPECT_EQ(a.length, 1650);
+  EXPECT_EQ(a.pan.front(), (std::pair<std::int32_t, float>{0, 0.75f}));
+  EXPECT_EQ(a.pan.back().first, 2000);
+  const CapturedEvent& b = tracks[0].events[1];
+  EXPECT_EQ(static_cast<std::uint32_t>(b.editPoint), 4294967205u);
+  EXPECT_EQ(b.length, 80);
+  EXPECT_EQ(b.pan.back(), (std::pair<std::int32_t, float>{100, 0.25f}));
+  ASSERT_EQ(tracks[1].events.size(), 1u);
+  const CapturedEvent& w = tracks[1].events[0];
+  EXPECT_EQ(static_cast<std::uint32_t>(w.rampUp), 2147483648u);
+  EXPECT_EQ(static_cast<std::uint32_t>(w.length), 2147483648u);
+  ASSERT_EQ(w.pan.size(), 2u);
+  EXPECT_EQ(static_cast<std::uint32_t>(w.pan.back().first), 4294967295u);  // the clip's whole length
+}
+
 TEST(ExportWalk, ClipGainAndEnvelopes) {
   ExportRun run;
   refhost::ClipModel loud = Clip(1, 7, 0, 1000, 500);
