@@ -268,11 +268,9 @@ struct Demo {
                                                                  static_cast<std::int32_t>(length)},
                                           0, rational, 8, &p.value));
       }
-      if (pan.size() > 1) {
-        Ok(omfiEffectAddArgSlot(file, panEffect, 2, points));
-        Ok(omfsPutObjRefProp(file, user, OMFI_ATTB_ObjAttribute, list));
-        Refused(omfsObjectAddAttribute(file, panEffect, user));  // effects hold no attribute list
-      }
+      if (pan.size() > 1) Ok(omfiEffectAddArgSlot(file, panEffect, 2, points));
+      Ok(omfsPutObjRefProp(file, user, OMFI_ATTB_ObjAttribute, list));
+      Ok(omfsObjectAddAttribute(file, panEffect, user));
     }
     ToolkitObject def = Definition("omfi:effect:MonoAudioGain", "Mono Audio Gain",
                                    "Changes the volume of a mono audio stream using a multiplier");

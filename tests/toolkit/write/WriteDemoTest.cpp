@@ -4,7 +4,9 @@
 
 #include "DemoListing.h"
 #include "Listing.h"
+#include "PanAttributes.h"
 #include "WriteDemo.h"
+#include "bento/Container.h"
 #include "os/os_services.h"
 #include "support/TempDir.h"
 
@@ -52,6 +54,23 @@ TEST_F(WriteDemo_, BigEndianTwinListsLikeTheLittleEndianFile) {
   EXPECT_EQ(Replace(Replace(mmListing, "byteorder: MM", "byteorder: II"), "byteorder=MM", "byteorder=II"),
             ListOmfFile(ii));
   EXPECT_NE(ReadWholeFile(ii), ReadWholeFile(mm));
+}
+
+// Each pan effect carries its "_USER" list, whatever the number of its points, in the
+// components' attribute property that the file defines by name; no list is left unheld.
+TEST_F(WriteDemo_, PanEffectsCarryTheirUserAttributes) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  const std::string path = dir.File("demo.omf");
+  ASSERT_EQ(WriteDemo(path, kByteOrderLittle), OM_ERR_NONE);
+  const std::vector<PanEffectAttributes> pans = PanEffectAttributesOf(path);
+  ASSERT_EQ(pans.size(), 2u);
+  EXPECT_TRUE(pans[0].held && pans[1].held);
+  EXPECT_EQ(pans[0].entries, (Entries{{"PanValuesFollow", "count=1"}, {"0", "8192"}}));
+  EXPECT_EQ(pans[1].entries, (Entries{{"PanValuesFollow", "count=2"}, {"0", "0"}, {"96000", "32768"}}));
+  EXPECT_EQ(UnreachableAttributes(path), 0);
+  auto container = bento::Container::OpenFile(path, nullptr);
+  ASSERT_TRUE(container);
+  EXPECT_NE(container->FindGlobalName("OMFI:CPNT:UserAttributes"), bento::kNone);
 }
 
 }  // namespace

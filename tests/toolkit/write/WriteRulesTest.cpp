@@ -72,10 +72,10 @@ TEST_F(WriteRules, InvalidWritesAreRefused) {
        OM_ERR_PROP_NOT_IN_CLASS},
       {"1.x property on a 2.x component", [&] { return omfsPutInt16Prop(file, clip, OMFI_CPNT_TrackKind, 2); },
        OM_ERR_PROP_NOT_IN_CLASS},
-      {"attribute list on an effect", [&] {
+      {"attribute list on a data kind", [&] {
          ToolkitObject attb = nullptr;
          omfsObjectCreate(file, "ATTB", &attb);
-         return omfsObjectAddAttribute(file, tran, attb);
+         return omfsObjectAddAttribute(file, sound, attb);
        }, OM_ERR_PROP_NOT_IN_CLASS},
       {"text as a length", [&] { return omfsPutStringProp(file, clip, OMFI_CPNT_Length, "10"); }, OM_ERR_BADTYPE},
       {"negative length", [&] { return omfsPutLengthProp(file, clip, OMFI_CPNT_Length, -1); }, OM_ERR_REQUIRED_POSITIVE},
@@ -221,6 +221,40 @@ TEST_F(WriteRules, ErasedObjectLeavesNothingBehind) {
   EXPECT_FALSE(omfsIsPropPresent(file, nest, OMFI_NEST_Slots, omfi_NoTypeGiven));
   EXPECT_EQ(omfsPutLengthProp(file, nest, OMFI_CPNT_Length, 5), OM_ERR_BADCLASS);
   EXPECT_EQ(omfsObjectErase(file, clip), OM_ERR_NONE);
+}
+
+// A mob keeps its attributes in the standard list, a component in the extension property; each
+// holder has one list, which later attributes join.
+TEST_F(WriteRules, AttributesJoinTheListOfTheirMobOrComponent) {
+  auto attribute = [&](const char* name) {
+    ToolkitObject attb = nullptr;
+    EXPECT_EQ(omfsObjectCreate(file, "ATTB", &attb), OM_ERR_NONE);
+    EXPECT_EQ(omfsPutAttrKindProp(file, attb, OMFI_ATTB_Kind, 2), OM_ERR_NONE);
+    EXPECT_EQ(omfsPutStringProp(file, attb, OMFI_ATTB_Name, name), OM_ERR_NONE);
+    return attb;
+  };
+  auto names = [&](ToolkitObject holder, omfProperty_t prop) {
+    std::vector<std::string> found;
+    ToolkitObject list = nullptr;
+    if (omfsGetObjRefProp(file, holder, prop, &list) != OM_ERR_NONE) return found;
+    for (std::int32_t i = 1; i <= omfsCountObjRefArrayElems(file, list, OMFI_ATTR_AttrRefs); ++i) {
+      ToolkitObject attb = nullptr;
+      char name[32] = "";
+      omfsGetObjRefArrayElem(file, list, OMFI_ATTR_AttrRefs, i, &attb);
+      omfsGetStringProp(file, attb, OMFI_ATTB_Name, name, sizeof name);
+      found.emplace_back(name);
+    }
+    return found;
+  };
+  ToolkitObject tran = Transition(10);
+  ASSERT_EQ(omfsObjectAddAttribute(file, comp, attribute("comments")), OM_ERR_NONE);
+  ASSERT_EQ(omfsObjectAddAttribute(file, tran, attribute("first")), OM_ERR_NONE);
+  ASSERT_EQ(omfsObjectAddAttribute(file, tran, attribute("second")), OM_ERR_NONE);
+  const omfProperty_t component = omfsPropertyCodeFromName(file, "OMFI:CPNT:UserAttributes");
+  ASSERT_NE(component, OMFI_NoProperty);
+  EXPECT_EQ(names(comp, OMFI_MOBJ_UserAttributes), (std::vector<std::string>{"comments"}));
+  EXPECT_EQ(names(tran, component), (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(omfsIsPropPresent(file, comp, component, omfi_NoTypeGiven));
 }
 
 // A file opened for reading takes no writes.

@@ -305,16 +305,42 @@ omfErr_t omfsObjectErase(ToolkitFile* file, ToolkitObject obj) {
   return OM_ERR_NONE;
 }
 
+namespace {
+
+// Components have no standard attribute list in 2.x; other editors' files carry theirs in this
+// extension property, and readers that do not know it pass over it.
+constexpr const char* kComponentAttributes = "OMFI:CPNT:UserAttributes";
+
+// The code of a property the standard set lacks: the one the file's dictionary has for the name,
+// else a new private code whose name the container defines when it is first written.
+std::int32_t ExtensionProperty(ToolkitFile* file, const char* name) {
+  if (const omfProperty_t known = omfsPropertyCodeFromName(file, name); known != OMFI_NoProperty) return known;
+  for (const auto& [code, slot] : file->properties)
+    if (slot.name == name) return code;
+  const std::int32_t code = file->nextPrivateCode++;
+  file->properties.emplace(code, PropertySlot{name, bento::kNone});
+  return code;
+}
+
+}  // namespace
+
 omfErr_t omfsObjectAddAttribute(ToolkitFile* file, ToolkitObject obj, ToolkitObject attribute) {
   if (omfErr_t e = CheckWrite(file, obj); e != OM_ERR_NONE) return e;
   if (omfErr_t e = CheckTarget(file, attribute); e != OM_ERR_NONE) return e;
   if (!omfsObjectIsOfClass(file, attribute, "ATTB", nullptr)) return OM_ERR_BADCLASS;
-  // Of the 2.x classes only mobs carry an attribute list; anything else is refused, unwritten.
-  if (omfErr_t e = CheckClass(file, obj, OMFI_MOBJ_UserAttributes); e != OM_ERR_NONE) return e;
+  // Mobs and components carry an attribute list; anything else is refused, unwritten.
+  const std::int32_t prop = omfsObjectIsOfClass(file, obj, "CPNT", nullptr)
+                                ? ExtensionProperty(file, kComponentAttributes)
+                                : std::int32_t{OMFI_MOBJ_UserAttributes};
+  if (omfErr_t e = CheckClass(file, obj, prop); e != OM_ERR_NONE) return e;
+  const auto property = static_cast<omfProperty_t>(prop);
   ToolkitObject list = nullptr;
-  if (omfsGetObjRefProp(file, obj, OMFI_MOBJ_UserAttributes, &list) != OM_ERR_NONE) {
+  if (omfsGetObjRefProp(file, obj, property, &list) != OM_ERR_NONE) {
     if (omfErr_t e = NewObject(file, "ATTR", &list); e != OM_ERR_NONE) return e;
-    if (omfErr_t e = PutReference(file, obj, OMFI_MOBJ_UserAttributes, list); e != OM_ERR_NONE) return e;
+    if (omfErr_t e = PutReference(file, obj, property, list); e != OM_ERR_NONE) {
+      omfsObjectErase(file, list);
+      return e;
+    }
   }
   return AppendReference(file, list, OMFI_ATTR_AttrRefs, attribute);
 }

@@ -189,12 +189,11 @@ omfErr_t AddGainPanNest(COMFExportState& st, ToolkitSimpleTrack* track, ToolkitO
         AddPoint(file, points, static_cast<std::int32_t>(position), length,
                  Rational{PanNumerator(point.value), kPanDenominator}, rational);
     }
-    if (m > 1) {
-      omfiEffectAddArgSlot(file, panEffect, 2, points);
-      omfsPutObjRefProp(file, user, OMFI_ATTB_ObjAttribute, list);
-      // Effects carry no attribute list in 2.x files; the toolkit refuses and writes nothing.
-      omfsObjectAddAttribute(file, panEffect, user);
-    }
+    if (m > 1) omfiEffectAddArgSlot(file, panEffect, 2, points);
+    // The list goes on the effect whatever the count: a list that nothing holds would be left
+    // in the file for no reader to find.
+    omfsPutObjRefProp(file, user, OMFI_ATTB_ObjAttribute, list);
+    omfsObjectAddAttribute(file, panEffect, user);
   }
 
   // 6. The gain effect.
