@@ -56,6 +56,7 @@ struct TrackState {
   vesp::Ref<vesp::ExportKeyframes> panKeys;
   std::int32_t panKeyCount = 0;
   std::uint32_t runningEnd = 0;
+  bool panCurveDropped = false;  // a clip of this stereo track had automation the file leaves out
 };
 
 // The track fader's "volume" parameter; 1.0 when the track has none.
@@ -333,6 +334,8 @@ bool ExportOneClip(ExportContext& ctx, TrackState& ts, vesp::ExportClip& clip, s
         panPoints.AddTail({static_cast<std::int32_t>(key.first - start), 1.0f - key.second});
     if (!atEnd) panPoints.AddTail({static_cast<std::int32_t>(duration), 1.0f - curveAt(end)});
   }
+  // Each channel of a stereo track is placed by its side alone (the bridge lays them so).
+  if (ts.channels == 2 && panPoints.count > 0) ts.panCurveDropped = true;
   rec.gainList.RemoveAll();
   rec.gainList.CopyFrom(gainPoints);
   rec.panList.RemoveAll();
@@ -379,6 +382,15 @@ bool ExportOneTrack(ExportContext& ctx, std::int32_t t) {
     if (!ExportOneClip(ctx, ts, *clip, c)) return false;
   }
   AddTrackToOmf(ctx.base.get());
+  if (ts.panCurveDropped) {
+    std::string line;
+    FormatString(line,
+                 "The pan automation of the stereo track \"%s\" is not written to the OMF file: its channels stay "
+                 "hard left and right.",
+                 ts.name.c_str());
+    LogPrintf(1, 0, "%s", line.c_str());
+    ctx.AddWarningText(line);
+  }
   LogPrintf(1, 0, "\n");
   return true;
 }

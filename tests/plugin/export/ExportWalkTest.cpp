@@ -143,6 +143,36 @@ TEST(ExportWalk, PositionsUpTo32BitsUnsigned) {
   EXPECT_EQ(static_cast<std::uint32_t>(w.pan.back().first), 4294967295u);  // the clip's whole length
 }
 
+// A stereo track's channels are placed by their sides alone: its pan automation is left out of
+// the file, and the user hears of it once per track. Other tracks keep theirs, unreported.
+TEST(ExportWalk, StereoPanAutomationLeftOutIsReportedOncePerTrack) {
+  const std::vector<refhost::KeyframeModel> curve{{0.2f, 0}, {0.8f, 4000}};
+  struct Case {
+    const char* name;
+    std::int32_t channels;
+    bool automated;
+    bool warned;
+  } cases[] = {{"stereo, automated", 2, true, true},
+               {"stereo, fixed pan", 2, false, false},
+               {"mono, automated", 1, true, false},
+               {"six channels, automated", 6, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRun run;
+    refhost::TrackModel track = Track("Strings", c.channels, {Clip(1, 7, 0, 1000), Clip(2, 7, 2000, 1000)});
+    track.panner = c.automated ? Panner(0.0f, curve) : Panner(20.0f);
+    refhost::RunOutcome outcome = run.Run(SessionWith({run.WaveSource(7, "a.wav", 4000)}, {track}));
+    ASSERT_EQ(outcome.conversionResult, 0);
+    const std::string text =
+        "The pan automation of the stereo track \"Strings\" is not written to the OMF file: its channels stay hard "
+        "left and right.";
+    std::vector<MessageRecord> expected;
+    if (c.warned) expected.push_back({"AddWarningText", 0, text});
+    EXPECT_EQ(ExportRun::Messages(outcome), expected);
+    EXPECT_EQ(run.Logged(text), c.warned);
+  }
+}
+
 TEST(ExportWalk, ClipGainAndEnvelopes) {
   ExportRun run;
   refhost::ClipModel loud = Clip(1, 7, 0, 1000, 500);
