@@ -10,6 +10,7 @@
 #include "common/TextHelpers.h"
 #include "plugin/Drivers.h"
 #include "plugin/ExportDriver.h"
+#include "plugin/ExportTargetCheck.h"
 #include "plugin/HostStrings.h"
 
 void ExportContext::AddWarningText(const std::string& text) {
@@ -144,7 +145,7 @@ bool ExportOmfFile(const std::u16string& path, vesp::Ref<vesp::ExportSession> se
     ExportContext ctx;
     ctx.path = Utf16ToUtf8String(path);
     ctx.session = std::move(session);
-    if (!RunChecks(ctx) || !ScanSourceFiles(ctx) || !Prepare(ctx)) return false;
+    if (!RunChecks(ctx) || !CheckExportTargetFolder(ctx) || !ScanSourceFiles(ctx) || !Prepare(ctx)) return false;
     return WalkAndExport(ctx);
   } catch (const std::exception& e) {
     LogPrintf(1, 0, "The export stopped on an unexpected failure: %s", e.what());

@@ -12,7 +12,7 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/TextHelpers.h"
-#include "plugin/AssetFolderCheck.h"
+#include "plugin/WritableFolder.h"
 #include "plugin/Drivers.h"
 #include "plugin/ImportDriver.h"
 #include "plugin/ImportHostSession.h"
@@ -118,7 +118,7 @@ bool RunImport(const std::u16string& path, vesp::ImportSession& session, vesp::M
     }
     assetFolder = Utf16ToUtf8String(text);
     if (assetFolder.empty() || (assetFolder.back() != '/' && assetFolder.back() != '\\')) assetFolder += kSeparator;
-    if (!AssetFolderIsWritable(assetFolder)) {
+    if (!FolderIsWritable(assetFolder)) {
       FailOnAssetFolder(messages, assetFolder);
       return false;
     }

@@ -1,13 +1,13 @@
-#include "plugin/AssetFolderCheck.h"
+#include "plugin/WritableFolder.h"
 
 #include "os/os_services.h"
 
-bool AssetFolderIsWritable(const std::string& folder) {
+bool FolderIsWritable(const std::string& folder) {
   std::string bare = folder;
   while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
   if (!os::PathIsDirectory(bare)) return false;
   // One byte, not an empty file: a full disk still lets an empty file be made.
-  const std::string probe = os::TemporarySibling(folder + "asset-folder-probe");
+  const std::string probe = os::TemporarySibling(folder + "folder-probe");
   os::FileHandle h = os::CreateReplace(probe);
   if (h == os::kInvalidHandle || h == os::kNoFile) return false;
   std::uint32_t written = 0;

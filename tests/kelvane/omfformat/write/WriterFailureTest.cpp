@@ -3,6 +3,11 @@
 #include <functional>
 #include <memory>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "FakeMedia.h"
 #include "WriterFixture.h"
 #include "os/os_services.h"
@@ -57,15 +62,43 @@ TEST(WriterFailure, EarlyExitsLeaveNoFileAndKeepTheEarlierOne) {
   }
 }
 
-TEST(WriterFailure, FileThatCannotBeCreated) {
-  WriterRun run;
-  refhost::ExportDocument document{run.File("missing") + "/out.omf", TwoClips(run)};
-  // The runner's default entry point is the plug-in's; the OMF file goes where no folder is.
-  refhost::RunOutcome outcome = refhost::RunExportDocument(document, &SessionInterface);
-  EXPECT_NE(outcome.conversionResult, 0);
-  EXPECT_NE(run.LogText().find("OMF_FAILURE 205 (clip 0)"), std::string::npos) << run.LogText();
-  EXPECT_NE(run.LogText().find("could not be opened or created"), std::string::npos);
-  EXPECT_FALSE(FileExists(document.path));
+// The target's folder is tested before any source is read: a folder that is missing, is a file
+// or does not take new files fails the export with one warning naming it, and no source is
+// touched, not even in an embedding export.
+TEST(WriterFailure, ATargetFolderThatCannotTakeTheFileStopsTheExportFirst) {
+  struct Case {
+    const char* name;
+    const char* folder;  // in the run's folder
+  } cases[] = {{"missing folder", "missing"}, {"a file in place of the folder", "a.wav"}, {"read-only folder", "locked"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriterRun run;
+    const std::string folder = run.File(c.folder);
+    if (std::string(c.folder) == "locked") {
+#ifdef _WIN32
+      continue;  // a folder's read-only flag does not keep files out of it
+#else
+      if (::geteuid() == 0) continue;  // nothing keeps the superuser out
+      ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+#endif
+    }
+    refhost::ExportSessionModel session = TwoClips(run);
+    session.embedMedia = true;
+    refhost::ExportDocument document{folder + "/out.omf", session};
+    refhost::RunOutcome outcome = refhost::RunExportDocument(document, &SessionInterface);
+    EXPECT_EQ(outcome.conversionResult, -4);
+    const auto& messages = outcome.host->context().messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].op, "AddWarningText");
+    ASSERT_TRUE(messages[0].text);
+    EXPECT_NE(messages[0].text->find(folder), std::string::npos) << *messages[0].text;
+    EXPECT_EQ(run.LogText().find("OMF_FAILURE"), std::string::npos);
+    EXPECT_EQ(run.LogText().find("File 0"), std::string::npos) << "no source was scanned";
+    EXPECT_TRUE(outcome.exportFiles->deletedSourceFiles.empty());
+    EXPECT_TRUE(FileExists(run.File("a.wav")));
+    EXPECT_FALSE(FileExists(document.path));
+    EXPECT_TRUE(outcome.host->AllAuditsClean());
+  }
 }
 
 TEST(WriterFailure, SessionWithoutClipsWritesTheTimecodeTrackOnly) {
