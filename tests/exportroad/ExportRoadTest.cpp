@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "ExportRoadFixture.h"
+#include "PanAttributes.h"
 #include "refhost/Documents.h"
 #include "os/os_services.h"
 #include "refhost/HostPaths.h"
@@ -41,13 +42,35 @@ TEST_F(ExportRoad, BundledExampleReferencedAndEmbedded) {
             for (std::int32_t k = 1; k <= s.channels; ++k) before.push_back(SoxChannel(folder + "/media/" + s.name, 16, k));
         });
     ASSERT_EQ(exported.conversionResult, 0);
-    EXPECT_TRUE(Messages(exported).empty());
+    // The stereo music track's pan automation is the one thing the file leaves out, and says so.
+    const auto messages = Messages(exported);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].op, "AddWarningText");
+    EXPECT_EQ(messages[0].text.value_or(""),
+              "The pan automation of the stereo track \"Music\" is not written to the OMF file: its channels stay "
+              "hard left and right.");
     std::vector<std::string> deleted = exported.exportFiles->deletedSourceFiles;
     EXPECT_EQ(deleted.size(), embed ? 2u : 0u);
+
+    // Every pan effect (one per clip of each channel track) holds its "_USER" list: the count
+    // of its points, then one attribute per point; no attribute is left unheld.
+    const std::vector<PanEffectAttributes> pans = PanEffectAttributesOf(document.path);
+    EXPECT_EQ(pans.size(), 4u);
+    for (const PanEffectAttributes& pan : pans) {
+      EXPECT_TRUE(pan.held);
+      ASSERT_GE(pan.entries.size(), 2u);
+      EXPECT_EQ(pan.entries[0], (std::pair<std::string, std::string>{
+                                    "PanValuesFollow", "count=" + std::to_string(pan.entries.size() - 1)}));
+    }
+    EXPECT_EQ(UnreachableAttributes(document.path), 0);
 
     const std::vector<std::string> lines = ListingLines(document.path);
     EXPECT_THAT(FileMobsShortOfChannelTracks(lines), testing::IsEmpty());
     if (!embed) {
+      // The sources are WAVE and AIFF files, not OMF files, and their descriptors say so.
+      const std::vector<std::string> descriptors = LinesHolding(lines, "descriptor class=");
+      EXPECT_EQ(descriptors.size(), 2u);
+      for (const std::string& d : descriptors) EXPECT_NE(d.find(" isOMFI=0"), std::string::npos) << d;
       // One file mob per source, named by its locator; each channel track plays its own channel.
       EXPECT_EQ(LinesHolding(lines, "locator class=MACL path=\"dialog.wav\"").size(), 1u);
       EXPECT_EQ(LinesHolding(lines, "locator class=MACL path=\"music.aif\"").size(), 1u);
