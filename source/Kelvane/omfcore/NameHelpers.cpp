@@ -7,6 +7,12 @@ std::int32_t IsValidFileNameChar(signed char c) {
   return std::strchr("\"*/:<>?\\|", c) ? 0 : 1;
 }
 
+std::string WithValidFileNameChars(std::string name) {
+  for (char& c : name)
+    if (!IsValidFileNameChar(static_cast<signed char>(c))) c = '_';
+  return name;
+}
+
 void MakeSafeFileName(char* name) {
   if (!name) return;
   if (name[0] == '\0') {

@@ -2,6 +2,7 @@
 #include "Kelvane/omfformat/read/ImportState.h"
 
 #include "Kelvane/OmfDllProgressDlg.h"
+#include "Kelvane/omfcore/NameHelpers.h"
 #include "Kelvane/omfformat/read/OMFComposition.h"
 #include "Kelvane/omfformat/write/OMFExportState.h"
 #include "common/Log.h"
@@ -140,7 +141,8 @@ IMediaComposition* COMFFormat::CreateComposition(IMediaComposition* pSource, con
   std::string name = pSource ? pSource->GetName() : std::string();
   if (name.empty()) name = "Unnamed Composition";
   priv.m_strCompositionName = name;
-  priv.m_strWritePath = std::string(pszFolder ? pszFolder : "") + name;
+  // The name comes from a file: cleaned, it names a file in the folder and cannot lead out of it.
+  priv.m_strWritePath = std::string(pszFolder ? pszFolder : "") + WithValidFileNameChars(name);
   ToolkitFile* file = nullptr;
   CheckedStep(omfsFileCreateRev2(priv.m_strWritePath.c_str(), &file));
   priv.m_hFile = file;

@@ -3,6 +3,7 @@
 // overlaps, each track padded to its length.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -120,6 +121,36 @@ TEST(CompositionWriter, TracksOfClipsFillersAndDissolves) {
                                                    "@200 TRAN len=50", "@250 SCLP len=100", "@300 FILL len=100",
                                                    "@0 SCLP len=0", "@0 FILL len=50"}));
   EXPECT_EQ(Containing(lines, "TRAN len=50 datakind=omfi:data:Sound cut=25").size(), 1u);
+}
+
+// The composition's name comes from a file: cleaned of what a file name must not hold, it names
+// a file inside the folder, never one beside or above it. The composition keeps its own name.
+TEST(CompositionWriter, TheNameIsCleanedBeforeItJoinsTheFolder) {
+  LogCapture log;
+  TempDir dir;
+  const std::string inner = dir.File("inner");
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
+  struct Case {
+    const char* name;
+    const char* file;  // in the folder
+  } cases[] = {{"../escaped", ".._escaped"}, {"..\\up", ".._up"}, {"a/b:c*d", "a_b_c_d"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      COMFFormat format;
+      SourceComposition source(c.name);
+      IMediaComposition* written = format.CreateComposition(&source, (inner + "/").c_str(), nullptr);
+      ASSERT_NE(written, nullptr);
+      EXPECT_EQ(written->GetName(), c.name);
+      written->Close();
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(inner + "/" + c.file));
+    const std::vector<std::string> lines = Lines(ListOmfFile(inner + "/" + c.file));
+    EXPECT_EQ(Containing(lines, std::string("kind=COMP name=\"") + c.name + "\"").size(), 1u);
+  }
+  std::vector<std::string> outside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) outside.push_back(entry.path().filename().string());
+  EXPECT_EQ(outside, (std::vector<std::string>{"inner"}));
 }
 
 TEST(CompositionWriter, AFileThatCannotBeCreatedIsRaised) {
