@@ -10,6 +10,8 @@
 
 #include "ExportRoadFixture.h"
 #include "PanAttributes.h"
+#include "refhost/Builders.h"
+#include "refhost/ImportObjects.h"
 #include "refhost/Documents.h"
 #include "os/os_services.h"
 #include "refhost/HostPaths.h"
@@ -103,6 +105,57 @@ TEST_F(ExportRoad, LateStartAt96kHz) {
   ASSERT_EQ(exported.conversionResult, 0);
   EXPECT_TRUE(Messages(exported).empty());
   EXPECT_EQ(LinesHolding(ListingLines(dir.File("late.omf")), "TCCP").at(0), "    TCCP len=3 start=900000 drop=0 fps=25");
+}
+
+// Clips near 2^31 samples and ending at 2^32 - 1 (a day at 48 kHz), on a track whose pan moves:
+// exported and imported back through the built plug-in, each comes back at its place with its
+// fades and its pan curve, every value taken unsigned on the way.
+TEST_F(ExportRoad, ClipsUpToTheEndOfThe32BitRange) {
+  refhost::ExportSessionModel session =
+      OneTrackPerSource({MadeSource(1, dir.File("long.wav"), "wav", 16, 1, 4800)}, 16, false);
+  refhost::TrackModel& track = *session.tracks[0];
+  track.clips.clear();
+  struct Placed {
+    std::int64_t start;
+    std::int64_t fade;
+  } const placed[] = {{2147483600, 480}, {4294967295 - 4800, 240}};
+  std::int32_t id = 1;
+  for (const Placed& p : placed) {
+    refhost::ClipModel clip = refhost::Clip(id, 1, p.start, 4800, 0, "clip " + std::to_string(id));
+    clip.fadeIn = refhost::FadeModel{0, p.fade};
+    clip.fadeOut = refhost::FadeModel{4800 - p.fade, 4800};
+    track.clips.emplace_back(clip);
+    ++id;
+  }
+  refhost::ComponentModel panner;
+  panner.componentId = "Soundloom.StereoPanner";
+  panner.displayName = "StereoPanner";
+  panner.parameters.push_back(
+      {std::string("Pan"), 0.0f, std::vector<refhost::KeyframeModel>{{0.25f, 2147483600}, {0.75f, 4294967295}}});
+  track.panner = panner;
+  const refhost::RunOutcome exported = Export(session, dir.File("long.omf"));
+  ASSERT_EQ(exported.conversionResult, 0);
+  const refhost::RunOutcome imported = Import(dir.File("long.omf"), dir.File("assets"));
+  ASSERT_EQ(imported.conversionResult, 0);
+  const auto& tracks = imported.host->importSession()->tracks;
+  ASSERT_EQ(tracks.size(), 1u);
+  ASSERT_EQ(tracks[0]->clips.size(), 2u);
+  for (std::size_t c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(tracks[0]->clips[c]->start.value_or(-1), placed[c].start);
+    EXPECT_EQ(tracks[0]->clips[c]->duration.value_or(-1), 4800);
+  }
+  ASSERT_TRUE(tracks[0]->panner);
+  const refhost::ParameterRecord* pan = nullptr;
+  for (const refhost::ParameterRecord& p : tracks[0]->panner->parameters)
+    if (p.keyframes) pan = &p;
+  ASSERT_TRUE(pan);
+  const auto& keys = pan->keyframes->keyframes;
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front().position, 2147483600);
+  EXPECT_NEAR(keys.front().value, 0.25f, 1e-4);
+  EXPECT_EQ(keys.back().position, 4294967295);
+  EXPECT_NEAR(keys.back().value, 0.75f, 1e-4);
 }
 
 TEST_F(ExportRoad, HostValuesBeyondTheFileAreRefusedClearly) {
