@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "ExportRoadFixture.h"
 #include "PanAttributes.h"
@@ -79,6 +80,13 @@ TEST_F(ExportRoad, BundledExampleReferencedAndEmbedded) {
       EXPECT_EQ(LinesHolding(lines, "channels=2 samples=144000").size(), 2u);
       EXPECT_NE(LinesHolding(ListingBlock(lines, "name=\"Music_L\""), "SCLP").at(0).find(" track=1 "), std::string::npos);
       EXPECT_NE(LinesHolding(ListingBlock(lines, "name=\"Music_R\""), "SCLP").at(0).find(" track=2 "), std::string::npos);
+      // Imported back, every clip points at its source where the export found it.
+      const refhost::RunOutcome imported = Import(document.path, folder + "/assets");
+      ASSERT_EQ(imported.conversionResult, 0);
+      std::set<std::filesystem::path> assets, sources;
+      for (const std::string& a : AssetFiles(imported)) assets.insert(refhost::FsPath(a).lexically_normal());
+      for (const ExampleSource& e : kExampleSources) sources.insert(refhost::FsPath(folder + "/media/" + e.name).lexically_normal());
+      EXPECT_EQ(assets, sources);
       continue;
     }
     EXPECT_EQ(LinesHolding(lines, "media track=1 present=1 codec=AIFC rate=48000/1 bits=16 channels=1").size(), 3u);
