@@ -1,5 +1,5 @@
-// The export's first test: the file is made beside its target, so a target folder that is
-// missing or cannot be written ends the export before any source is read, with the folder named.
+// The file is made beside its target: a target folder that is missing or cannot be written ends
+// the export before any source is read, with the folder named, rather than deep in the write.
 #pragma once
 
 #include "plugin/ExportDriver.h"
