@@ -413,9 +413,11 @@ void DeleteEmbeddedSources(ExportContext& ctx) {
     const std::string path = HostPathText(file->GetPath());
     const auto layout = ctx.sourceLayouts.find(i);
     const auto used = ctx.usedSourceChannels.find(path);
-    std::string why = WhySourceStays(path, layout != ctx.sourceLayouts.end() ? layout->second : SourceLayout{},
-                                     used != ctx.usedSourceChannels.end() ? &used->second : nullptr,
-                                     base.m_embeddedSourceChannels);
+    std::string why = base.m_sourcesWithoutAudio.count(path) != 0
+                          ? "its audio could not be read"
+                          : WhySourceStays(path, layout != ctx.sourceLayouts.end() ? layout->second : SourceLayout{},
+                                           used != ctx.usedSourceChannels.end() ? &used->second : nullptr,
+                                           base.m_embeddedSourceChannels);
     if (why.empty() && keepAll) why = "other clips lack their audio";
     if (why.empty()) {
       done.push_back(path);
