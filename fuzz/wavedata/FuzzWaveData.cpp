@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the chunk walk that finds the samples of a WAVE source file and to the
-// format-chunk reader that the source-file check uses.
+// Feeds arbitrary bytes to the chunk walk that lays out the samples of a WAVE source file and to
+// the format-chunk reader that the source-file check uses.
 #include <cstdint>
 #include <cstring>
 
@@ -11,10 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(out, data + at, n);
     return true;
   };
-  std::uint64_t offset = 0, bytes = 0;
-  const bool found = FindWaveData(read, size, &offset, &bytes);
-  // What it reports always lies inside the input.
-  if (found && (offset > size || bytes > size - offset)) __builtin_trap();
+  WaveLayout layout;
+  const bool found = ReadWaveLayout(read, size, &layout);
+  // Where it says the samples lie is always inside the input, and no more than the chunk claims.
+  if (found && (layout.dataOffset > size || layout.dataBytes > size - layout.dataOffset ||
+                layout.dataBytes > layout.declaredBytes))
+    __builtin_trap();
   std::uint64_t last = 0;
   WalkWaveChunks(read, size, [&](const WaveChunk& chunk) {
     // Every chunk's header lies inside the input, each after the one before.

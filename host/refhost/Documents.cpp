@@ -221,10 +221,12 @@ SynthRequest Make(const json& m, const std::string& where) {
   make.channels = Int32(m, "channels", where, 1);
   make.frames = Int64(m, "frames", where, 0);
   if (const json* r = Member(m, "sampleRate")) make.sampleRate = AsInt32(*r, At(where, "sampleRate"));
-  if (const json* chunks = Member(m, "chunksBeforeFmt")) {
-    std::string list = At(where, "chunksBeforeFmt");
+  for (auto [key, into] : {std::pair{"chunksBeforeFmt", &make.chunksBeforeFmt}, std::pair{"chunksBeforeData", &make.chunksBeforeData}}) {
+    const json* chunks = Member(m, key);
+    if (!chunks) continue;
+    std::string list = At(where, key);
     Array(*chunks, list);
-    for (std::size_t i = 0; i < chunks->size(); ++i) make.chunksBeforeFmt.push_back(AsString((*chunks)[i], At(list, i)));
+    for (std::size_t i = 0; i < chunks->size(); ++i) into->push_back(AsString((*chunks)[i], At(list, i)));
   }
   if (const json* b = Member(m, "blockAlign")) make.blockAlign = AsInt32(*b, At(where, "blockAlign"));
   return make;

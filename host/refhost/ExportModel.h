@@ -66,7 +66,10 @@ struct SynthRequest {
   std::int32_t channels = 1;
   std::int64_t frames = 0;
   std::optional<std::int32_t> sampleRate;            // the session's rate when absent
-  std::vector<std::string> chunksBeforeFmt;          // WAVE only: chunk IDs written before "fmt "
+  // WAVE only: chunks written before "fmt " and between "fmt " and "data", each "ID" (a body of 4
+  // bytes) or "ID:size" (a body of that many bytes, and its pad byte when the size is odd).
+  std::vector<std::string> chunksBeforeFmt;
+  std::vector<std::string> chunksBeforeData;
   std::optional<std::int32_t> blockAlign;            // WAVE only: written in place of the true value
 };
 

@@ -52,15 +52,26 @@ std::string Samples(const SynthRequest& model, bool bigEndian) {
   return data;
 }
 
+// A chunk the reader must step over: "ID" or "ID:size"; its body is filler bytes.
+void PutExtraChunk(std::string& out, const std::string& chunk) {
+  const std::size_t colon = chunk.find(':');
+  std::uint32_t size = 4;
+  if (colon != std::string::npos) {
+    const std::string digits = chunk.substr(colon + 1);
+    if (digits.empty() || digits.size() > 7 || digits.find_first_not_of("0123456789") != std::string::npos)
+      throw std::invalid_argument("a chunk size of at most 7 digits, not \"" + chunk + "\"");
+    size = static_cast<std::uint32_t>(std::stoul(digits));
+  }
+  out += (chunk.substr(0, colon) + "    ").substr(0, 4);
+  PutLE(out, size, 4);
+  out.append(size, '\0');
+  if (size % 2) out += '\0';
+}
+
 std::string Wave(const SynthRequest& model, std::int32_t rate) {
   std::int32_t blockAlign = model.blockAlign.value_or(model.channels * (model.bits / 8));
   std::string body = "WAVE";
-  for (const std::string& id : model.chunksBeforeFmt) {
-    std::string chunkId = (id + "    ").substr(0, 4);
-    body += chunkId;
-    PutLE(body, 4, 4);
-    PutLE(body, 0, 4);
-  }
+  for (const std::string& chunk : model.chunksBeforeFmt) PutExtraChunk(body, chunk);
   body += "fmt ";
   PutLE(body, 16, 4);
   PutLE(body, 1, 2);  // PCM
@@ -69,6 +80,7 @@ std::string Wave(const SynthRequest& model, std::int32_t rate) {
   PutLE(body, static_cast<std::uint32_t>(rate * model.channels * (model.bits / 8)), 4);
   PutLE(body, static_cast<std::uint32_t>(blockAlign), 2);
   PutLE(body, static_cast<std::uint32_t>(model.bits), 2);
+  for (const std::string& chunk : model.chunksBeforeData) PutExtraChunk(body, chunk);
   std::string data = Samples(model, false);
   body += "data";
   PutLE(body, data.size(), 4);

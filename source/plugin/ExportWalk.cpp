@@ -15,6 +15,7 @@
 #include "common/TextHelpers.h"
 #include "plugin/ExportDriver.h"
 #include "plugin/HostStrings.h"
+#include "plugin/SourceCompleteness.h"
 
 namespace {
 
@@ -402,8 +403,8 @@ void ReportKept(ExportContext& ctx, const char* why, const std::string& paths) {
   ctx.AddWarningText(line);
 }
 
-// Deletes the sources the file now holds completely: every channel that a clip plays was
-// embedded up to the frames its header declares. Every other source stays, named once. When
+// Deletes the sources the file now holds completely: every channel and every frame that the
+// source's own header declares was embedded. Every other source stays, named once with why. When
 // the file lacks audio of any clip, no source is deleted at all.
 void DeleteEmbeddedSources(ExportContext& ctx) {
   const COMFbase& base = *ctx.base;
@@ -422,15 +423,19 @@ void DeleteEmbeddedSources(ExportContext& ctx) {
     vesp::Ref<vesp::SourceFile> file = Hold(ctx.session->GetSourceFile(i));
     if (!file) continue;
     const std::string path = HostPathText(file->GetPath());
-    auto used = ctx.usedSourceChannels.find(path);
-    bool whole = !keepAll && used != ctx.usedSourceChannels.end() && !used->second.empty();
-    if (whole)
-      for (std::int32_t channel : used->second) whole = whole && base.m_embeddedSourceChannels.count({path, channel}) != 0;
-    if (whole) {
+    const auto layout = ctx.sourceLayouts.find(i);
+    const auto used = ctx.usedSourceChannels.find(path);
+    std::string why = base.m_sourcesWithoutAudio.count(path) != 0
+                          ? "its audio could not be read"
+                          : WhySourceStays(path, layout != ctx.sourceLayouts.end() ? layout->second : SourceLayout{},
+                                           used != ctx.usedSourceChannels.end() ? &used->second : nullptr,
+                                           base.m_embeddedSourceChannels);
+    if (why.empty() && keepAll) why = "other clips lack their audio";
+    if (why.empty()) {
       done.push_back(path);
     } else {
       if (!kept.empty()) kept += "; ";
-      kept += path;
+      kept += path + " (" + why + ")";
     }
   }
   DeleteFiles(done);

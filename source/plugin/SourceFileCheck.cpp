@@ -1,4 +1,5 @@
 // The export's test of one source file against the session's bit depth and sample needs.
+#include <algorithm>
 #include <cstring>
 
 #include "Kelvane/AIFformat.h"
@@ -61,11 +62,17 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed,
     }
     return ++skipped < 2;
   });
+  // The test above gives up on many headers that are sound; what the writer is told of the
+  // file's channels and frames comes from the walk of all its chunks.
+  WaveLayout whole;
+  if (ReadWaveFileLayout(h, &whole)) {
+    layout->channels = static_cast<std::int32_t>(whole.InterleavedChannels());
+    layout->frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(whole.DeclaredFrames(), 0xFFFFFFFFu));
+  }
   bool ok = true;
   [&] {
     WaveFormat format;
     if (!haveFmt || !ReadWaveFormat(read, got, fmt, &format)) return;
-    const std::uint16_t channels = format.channels;
     const std::uint16_t blockAlign = format.blockAlign;
     const std::uint16_t bits = format.bitsPerSample;
     if (bits != ctx.bitDepth) {
@@ -75,10 +82,7 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed,
     }
     if (!haveData) return;
     if (blockAlign == 0) return;  // no sample count can be formed; accepted untested
-    layout->frames = static_cast<std::uint32_t>(data.declared) / blockAlign;
-    const auto fileSamples = static_cast<std::int32_t>(layout->frames);
-    // Interleaved channels only when the frame is whole samples of each.
-    if (channels > 1 && blockAlign == channels * ((bits + 7) / 8)) layout->channels = channels;
+    const auto fileSamples = static_cast<std::int32_t>(static_cast<std::uint32_t>(data.declared) / blockAlign);
     if (needed < fileSamples) {
       RefuseSamples(ctx, path, needed, fileSamples);
       ok = false;

@@ -9,6 +9,7 @@
 #include "ListingLines.h"
 #include "refhost/Builders.h"
 #include "refhost/ImportObjects.h"
+#include "refhost/MediaSynth.h"
 #include "refhost/ReferenceHost.h"
 #include "support/CommandOutput.h"
 
@@ -93,6 +94,22 @@ refhost::ExportSessionModel OneTrackPerSource(std::vector<refhost::SourceFileMod
   picture.name = "Picture";
   session.tracks.emplace_back(picture);
   return session;
+}
+
+std::vector<std::int32_t> MadeChannel(std::int32_t bits, std::int32_t channel, std::int64_t frames) {
+  std::vector<std::int32_t> samples;
+  for (std::int64_t f = 0; f < frames; ++f) samples.push_back(refhost::SynthSample(f, channel, bits));
+  return samples;
+}
+
+std::string MadeChannelChecksum(std::int32_t bits, std::int32_t channel, std::int64_t frames) {
+  // FNV-1a over the samples little-endian, as the listing reads a stream.
+  std::uint32_t hash = 2166136261u;
+  for (std::int32_t sample : MadeChannel(bits, channel, frames))
+    for (std::int32_t b = 0; b < bits / 8; ++b) hash = (hash ^ ((static_cast<std::uint32_t>(sample) >> (8 * b)) & 0xFF)) * 16777619u;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
 }
 
 std::string SoxChannel(const std::string& path, std::int32_t bits, std::int32_t channel) {

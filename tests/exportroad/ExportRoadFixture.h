@@ -40,6 +40,11 @@ refhost::SourceFileModel MadeSource(std::int32_t id, const std::string& path, co
 refhost::ExportSessionModel OneTrackPerSource(std::vector<refhost::SourceFileModel> sources, std::int32_t bits,
                                               bool embed);
 
+// Channel `channel` (from 0) of a synthesised source: its first `frames` samples, and the checksum
+// that the listing gives a stream of them.
+std::vector<std::int32_t> MadeChannel(std::int32_t bits, std::int32_t channel, std::int64_t frames);
+std::string MadeChannelChecksum(std::int32_t bits, std::int32_t channel, std::int64_t frames);
+
 // Channel `channel` (from 1) of the file as sox reads it: signed little-endian samples of `bits`.
 std::string SoxChannel(const std::string& path, std::int32_t bits, std::int32_t channel);
 std::vector<std::string> ListingLines(const std::string& omfPath);

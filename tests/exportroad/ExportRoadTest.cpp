@@ -218,6 +218,9 @@ TEST_F(ExportRoad, ClipsWithoutAudioKeepEverySource) {
   const std::string report = WarningText(exported, "lack their audio");
   EXPECT_NE(report.find("\"clip 2\" (" + junk + ")"), std::string::npos) << report;
   EXPECT_EQ(report.find("clip 1"), std::string::npos) << report;
+  const std::string kept = WarningText(exported, "Source files kept");
+  EXPECT_NE(kept.find(good + " (other clips lack their audio)"), std::string::npos) << kept;
+  EXPECT_NE(kept.find(junk + " (its audio could not be read)"), std::string::npos) << kept;
 }
 
 // An export that was killed left its temporary file beside the target; the next export to that

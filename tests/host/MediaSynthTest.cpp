@@ -51,6 +51,26 @@ TEST(MediaSynthTest, WaveHeaderCarriesExtraChunksAndBlockAlignOverride) {
   EXPECT_NE(refhost::SynthSample(2, 0, 16), refhost::SynthSample(2, 1, 16));
 }
 
+TEST(MediaSynthTest, WaveChunksOfGivenSizesBeforeTheFormatAndTheData) {
+  SynthRequest model;
+  model.frames = 1;
+  model.chunksBeforeFmt = {"bext:3"};
+  model.chunksBeforeData = {"fact", "JUNK:0"};
+  std::string b = refhost::SynthesiseSourceBytes(model, 48000);
+  EXPECT_EQ(b.substr(12, 4), "bext");
+  EXPECT_EQ(LE(b, 16, 4), 3u);
+  EXPECT_EQ(b.substr(24, 4), "fmt ");  // after the odd body and its pad byte
+  EXPECT_EQ(b.substr(48, 4), "fact");
+  EXPECT_EQ(b.substr(60, 4), "JUNK");
+  EXPECT_EQ(LE(b, 64, 4), 0u);
+  EXPECT_EQ(b.substr(68, 4), "data");
+  EXPECT_EQ(LE(b, 4, 4), b.size() - 8);
+  for (const char* bad : {"bext:", "bext:x", "bext:99999999"}) {
+    model.chunksBeforeData = {bad};
+    EXPECT_THROW(refhost::SynthesiseSourceBytes(model, 48000), std::invalid_argument) << bad;
+  }
+}
+
 TEST(MediaSynthTest, AiffAndAifcHeadersAndBigEndianSamples) {
   SynthRequest model;
   model.format = "aif";

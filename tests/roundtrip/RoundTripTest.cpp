@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "AiffSamples.h"
 #include "ExportedFileCheck.h"
 #include "ExpectedSession.h"
 #include "RoundTripRun.h"
@@ -13,6 +12,7 @@
 #include "SessionGenerator.h"
 #include "refhost/Builders.h"
 #include "refhost/HostPaths.h"
+#include "support/AiffSamples.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <map>
 #include <sstream>
 
-#include "AiffSamples.h"
 #include "refhost/HostPaths.h"
 #include "refhost/MediaSynth.h"
+#include "support/AiffSamples.h"
 
 namespace {
 

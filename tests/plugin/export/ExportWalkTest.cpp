@@ -278,7 +278,8 @@ TEST(ExportWalk, EmbeddingDeletesOnlyTheSourcesTheFileHolds) {
     if (writerResult == 0) {
       EXPECT_EQ(outcome.conversionResult, 0);
       EXPECT_EQ(outcome.exportFiles->deletedSourceFiles, (std::vector<std::string>{run.File("a.wav")}));
-      const std::string kept = "Source files kept because the OMF file does not hold all of their audio: " + run.File("b.wav");
+      const std::string kept = "Source files kept because the OMF file does not hold all of their audio: " + run.File("b.wav") +
+                               " (frames that its header declares are missing)";
       EXPECT_TRUE(run.Logged(kept));
       EXPECT_EQ(ExportRun::Messages(outcome), (std::vector<MessageRecord>{{"AddWarningText", 0, kept}}));
     } else {

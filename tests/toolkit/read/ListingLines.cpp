@@ -36,6 +36,15 @@ std::vector<std::string> LinesHolding(const std::vector<std::string>& lines, con
   return found;
 }
 
+std::string ListingField(const std::string& line, const std::string& key) {
+  const std::string lead = key + "=";
+  std::size_t at = line.find(lead);
+  while (at != std::string::npos && at > 0 && line[at - 1] != ' ') at = line.find(lead, at + 1);
+  if (at == std::string::npos) return {};
+  at += lead.size();
+  return line.substr(at, line.find(' ', at) - at);
+}
+
 std::vector<std::string> FileMobsShortOfChannelTracks(const std::vector<std::string>& lines) {
   std::vector<std::string> problems;
   std::size_t fileMobs = 0;

@@ -13,6 +13,9 @@ std::vector<std::string> ListingBlock(const std::vector<std::string>& lines, con
 
 std::vector<std::string> LinesHolding(const std::vector<std::string>& lines, const std::string& part);
 
+// The value of `key=value` in a line; empty when the line has no such field.
+std::string ListingField(const std::string& line, const std::string& key);
+
 // One text per file mob whose tracks are not its media's channels numbered 1 to n; empty when
 // every file mob is right. A listing without file mobs gives one text saying so.
 std::vector<std::string> FileMobsShortOfChannelTracks(const std::vector<std::string>& lines);

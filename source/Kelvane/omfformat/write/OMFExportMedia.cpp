@@ -180,29 +180,28 @@ class AiffSource : public SampleSource {
   SourceReadBuffer m_samples;
 };
 
-// WAVE PCM is little-endian already; its "data" chunk is found by a bounded chunk walk.
+// WAVE PCM is little-endian already; where its samples lie and how they are laid out comes from
+// the walk of all its chunks.
 class WaveSource : public SampleSource {
  public:
-  WaveSource(FileHandle h, std::uint64_t dataOffset, std::uint64_t dataBytes, std::uint64_t declaredBytes,
-             std::uint32_t bytesPerSample)
+  WaveSource(FileHandle h, const WaveLayout& layout, std::uint32_t bytesPerSample)
       : m_h(h),
-        m_bytes(dataBytes),
-        m_declared(declaredBytes),
+        m_bytes(layout.dataBytes),
+        m_declared(layout.declaredBytes),
         m_bytesPerSample(bytesPerSample),
-        m_samples(h, dataOffset, dataOffset + dataBytes) {}
+        m_samples(h, layout.dataOffset, layout.dataOffset + layout.dataBytes) {}
   ~WaveSource() override { Close(); }
 
-  static std::unique_ptr<WaveSource> Open(const char* path, std::uint32_t bytesPerSample) {
+  // Refuses a file whose samples are not of the stream's size or whose channels are not the ones
+  // the export was built for (changed since the export checked it): copied, they would be garbled.
+  static std::unique_ptr<WaveSource> Open(const char* path, std::uint32_t bytesPerSample, std::uint32_t channels) {
     if (bytesPerSample == 0) return nullptr;
     FileHandle h = OpenExistingFile(path);
     if (h == kInvalidFileHandle) return nullptr;
-    std::uint64_t size = 0, offset = 0, bytes = 0, declared = 0;
-    const WaveByteReader read = [h](std::uint64_t at, void* data, std::size_t count) {
-      std::uint32_t got = 0;
-      return SeekFileTo(h, at) && ReadFileChecked(h, data, static_cast<std::uint32_t>(count), &got) && got == count;
-    };
-    if (GetOpenFileSize(h, &size) && FindWaveData(read, size, &offset, &bytes, &declared))
-      return std::make_unique<WaveSource>(h, offset, bytes, declared, bytesPerSample);
+    WaveLayout layout;
+    if (ReadWaveFileLayout(h, &layout) && (layout.format.bitsPerSample + 7u) / 8u == bytesPerSample &&
+        layout.InterleavedChannels() == channels)
+      return std::make_unique<WaveSource>(h, layout, bytesPerSample);
     CloseFileChecked(h);
     return nullptr;
   }
@@ -327,7 +326,7 @@ void EmbedSource(COMFExportState& st) {
   if (r.nFileType == 3) {
     if (CAIFFormat* aiff = OpenAIFFfile(r.szFullPath)) source = std::make_unique<AiffSource>(aiff, r.nBitsPerSample);
   } else if (r.nFileType == 0) {
-    source = WaveSource::Open(r.szFullPath, BytesPerSample(r));
+    source = WaveSource::Open(r.szFullPath, BytesPerSample(r), SourceChannels(r));
   }
   // Each channel of an interleaved source becomes its own mono stream.
   std::unique_ptr<SampleSource> channel;

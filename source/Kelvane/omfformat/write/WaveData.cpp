@@ -6,6 +6,9 @@
 namespace {
 
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
 
 }  // namespace
 
@@ -21,8 +24,7 @@ bool WalkWaveChunks(const WaveByteReader& read, std::uint64_t fileSize,
     if (!read(position, raw, 8)) return false;
     WaveChunk chunk;
     std::memcpy(chunk.id, raw, 4);
-    chunk.declared = std::uint64_t{raw[4]} | std::uint64_t{raw[5]} << 8 | std::uint64_t{raw[6]} << 16 |
-                     std::uint64_t{raw[7]} << 24;
+    chunk.declared = Le32(raw + 4);
     chunk.body = position + 8;
     if (!visit(chunk)) return true;
     // Sizes are 32-bit, positions 64-bit: the walk cannot wrap, and each step moves forward.
@@ -31,25 +33,47 @@ bool WalkWaveChunks(const WaveByteReader& read, std::uint64_t fileSize,
   return true;
 }
 
-bool FindWaveData(const WaveByteReader& read, std::uint64_t fileSize, std::uint64_t* dataOffset,
-                  std::uint64_t* dataBytes, std::uint64_t* declaredBytes) {
-  bool found = false;
-  const bool walked = WalkWaveChunks(read, fileSize, [&](const WaveChunk& chunk) {
-    if (std::memcmp(chunk.id, "data", 4) != 0) return true;
-    *dataOffset = chunk.body;
-    *dataBytes = std::min(chunk.declared, fileSize - chunk.body);
-    if (declaredBytes) *declaredBytes = chunk.declared;
-    found = true;
-    return false;
-  });
-  return walked && found;
-}
-
 bool ReadWaveFormat(const WaveByteReader& read, std::uint64_t fileSize, const WaveChunk& fmt, WaveFormat* format) {
   std::uint8_t body[16];
   if (fmt.body + sizeof body > fileSize || !read(fmt.body, body, sizeof body)) return false;
   format->channels = Le16(body + 2);
+  format->sampleRate = Le32(body + 4);
   format->blockAlign = Le16(body + 12);
   format->bitsPerSample = Le16(body + 14);
   return true;
+}
+
+std::uint32_t WaveLayout::InterleavedChannels() const {
+  const std::uint32_t channels = format.channels;
+  if (channels > 1 && format.blockAlign == channels * ((format.bitsPerSample + 7u) / 8u)) return channels;
+  return 1;
+}
+
+std::uint64_t WaveLayout::DeclaredFrames() const { return format.blockAlign ? declaredBytes / format.blockAlign : 0; }
+
+bool ReadWaveLayout(const WaveByteReader& read, std::uint64_t fileSize, WaveLayout* layout) {
+  bool haveFormat = false, haveData = false, formatRead = true;
+  const bool walked = WalkWaveChunks(read, fileSize, [&](const WaveChunk& chunk) {
+    if (!haveFormat && std::memcmp(chunk.id, "fmt ", 4) == 0) {
+      haveFormat = true;
+      formatRead = ReadWaveFormat(read, fileSize, chunk, &layout->format);
+    } else if (!haveData && std::memcmp(chunk.id, "data", 4) == 0) {
+      haveData = true;
+      layout->dataOffset = chunk.body;
+      layout->dataBytes = std::min(chunk.declared, fileSize - chunk.body);
+      layout->declaredBytes = chunk.declared;
+    }
+    return !(haveFormat && haveData);
+  });
+  return walked && haveFormat && formatRead && haveData;
+}
+
+bool ReadWaveFileLayout(FileHandle h, WaveLayout* layout) {
+  std::uint64_t size = 0;
+  if (!GetOpenFileSize(h, &size)) return false;
+  const WaveByteReader read = [h](std::uint64_t at, void* data, std::size_t count) {
+    std::uint32_t got = 0;
+    return SeekFileTo(h, at) && ReadFileChecked(h, data, static_cast<std::uint32_t>(count), &got) && got == count;
+  };
+  return ReadWaveLayout(read, size, layout);
 }

@@ -1,10 +1,12 @@
 // The chunks of a WAVE source file: one walk that never reads past the file and always moves
-// forward, the "data" chunk where the samples lie, and the "fmt " chunk that describes them.
+// forward, and the layout of the samples that the "fmt " and "data" chunks describe.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "common/FileHelpers.h"
 
 // Reads `count` bytes at `offset`; false when they cannot all be read.
 using WaveByteReader = std::function<bool(std::uint64_t offset, void* data, std::size_t count)>;
@@ -20,17 +22,31 @@ struct WaveChunk {
 bool WalkWaveChunks(const WaveByteReader& read, std::uint64_t fileSize,
                     const std::function<bool(const WaveChunk&)>& visit);
 
-// The data chunk's body: its offset and its size, cut to what the file holds; `declaredBytes`
-// (when given) receives the size the chunk claims. False when the file is no RIFF/WAVE file or
-// has no data chunk within its size.
-bool FindWaveData(const WaveByteReader& read, std::uint64_t fileSize, std::uint64_t* dataOffset,
-                  std::uint64_t* dataBytes, std::uint64_t* declaredBytes = nullptr);
-
 struct WaveFormat {
   std::uint16_t channels = 0;
+  std::uint32_t sampleRate = 0;
   std::uint16_t blockAlign = 0;
   std::uint16_t bitsPerSample = 0;
 };
 
 // The fields of a "fmt " chunk; false unless its first 16 bytes lie within `fileSize`.
 bool ReadWaveFormat(const WaveByteReader& read, std::uint64_t fileSize, const WaveChunk& fmt, WaveFormat* format);
+
+// What the file's own header says of its samples, from the first "fmt " and the first "data"
+// chunk wherever the walk finds them, whatever chunks lie before, between or after.
+struct WaveLayout {
+  WaveFormat format;
+  std::uint64_t dataOffset = 0;     // the data chunk's body
+  std::uint64_t dataBytes = 0;      // what the file holds of it
+  std::uint64_t declaredBytes = 0;  // what the chunk claims
+
+  // The channels the frames interleave: 1 unless a frame is whole samples of each channel.
+  std::uint32_t InterleavedChannels() const;
+  // The frames the header declares; 0 when the block alignment cannot count them.
+  std::uint64_t DeclaredFrames() const;
+};
+
+// False when the file is no RIFF/WAVE file, a read fails, or either chunk is not within the file.
+bool ReadWaveLayout(const WaveByteReader& read, std::uint64_t fileSize, WaveLayout* layout);
+// The same for an open file, read wherever its chunks lie; the handle's position moves.
+bool ReadWaveFileLayout(FileHandle h, WaveLayout* layout);

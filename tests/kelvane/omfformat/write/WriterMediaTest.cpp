@@ -107,11 +107,6 @@ std::string MediaLineOf(const Lines& lines, const std::string& name) {
   return {};
 }
 
-std::string Field(const std::string& line, const std::string& key) {
-  const std::size_t at = line.find(key + "=");
-  return at == std::string::npos ? std::string() : line.substr(at + key.size() + 1, line.find(' ', at) - at - key.size() - 1);
-}
-
 TEST(WriterMedia, EmbeddedAudioReadsBackAsTheSourcesHold) {
   // The same two sources once referenced and once embedded: the embedded streams hold the
   // samples the referenced files hold.
@@ -138,13 +133,13 @@ TEST(WriterMedia, EmbeddedAudioReadsBackAsTheSourcesHold) {
   }
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(embedded[i]);
-    EXPECT_EQ(Field(embedded[i], "present"), "1");
-    EXPECT_EQ(Field(embedded[i], "codec"), "AIFC");
-    EXPECT_EQ(Field(embedded[i], "bits"), "24");
-    EXPECT_EQ(Field(referenced[i], "present"), "0");
-    EXPECT_EQ(Field(embedded[i], "samples"), i == 0 ? "10000" : "7000");
-    EXPECT_EQ(Field(embedded[i], "pcm_fnv1a"), Field(referenced[i], "pcm_fnv1a"));
-    EXPECT_FALSE(Field(embedded[i], "pcm_fnv1a").empty());
+    EXPECT_EQ(ListingField(embedded[i], "present"), "1");
+    EXPECT_EQ(ListingField(embedded[i], "codec"), "AIFC");
+    EXPECT_EQ(ListingField(embedded[i], "bits"), "24");
+    EXPECT_EQ(ListingField(referenced[i], "present"), "0");
+    EXPECT_EQ(ListingField(embedded[i], "samples"), i == 0 ? "10000" : "7000");
+    EXPECT_EQ(ListingField(embedded[i], "pcm_fnv1a"), ListingField(referenced[i], "pcm_fnv1a"));
+    EXPECT_FALSE(ListingField(embedded[i], "pcm_fnv1a").empty());
   }
 }
 

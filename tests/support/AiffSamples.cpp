@@ -1,4 +1,4 @@
-#include "AiffSamples.h"
+#include "support/AiffSamples.h"
 
 #include "support/TempDir.h"
 

@@ -1,5 +1,5 @@
 // The samples of an AIFF or AIFC file, read from its bytes by the format's own rules, so that the
-// round trip checks converted audio against the source without the plug-in's own reader.
+// tests check converted audio against the source without the plug-in's own reader.
 #pragma once
 
 #include <cstdint>
