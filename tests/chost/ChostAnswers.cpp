@@ -5,8 +5,9 @@
 //   chost_answers export SESSION.json ANSWERS
 //   chost_answers import CONFIG.json ANSWERS
 //   chost_answers compare RESULT.json JOURNAL
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>

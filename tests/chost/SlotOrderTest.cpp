@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "host_tables.h"
 #include "vesp/SessionInterface.h"
