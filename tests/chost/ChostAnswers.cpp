@@ -7,12 +7,11 @@
 //   chost_answers compare RESULT.json JOURNAL
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "refhost/Documents.h"
 #include "refhost/HostPaths.h"
@@ -182,8 +181,7 @@ int Compare(const std::string& resultPath, const std::string& journalPath) {
   }
   if (expected.size() != actual.size()) {
     std::fprintf(stderr, "the reference host's journal has %zu entries, the C host's %zu; first extra: %s\n",
-                 expected.size(), actual.size(),
-                 (expected.size() > n ? expected[n] : actual[n]).c_str());
+                 expected.size(), actual.size(), (expected.size() > n ? expected[n] : actual[n]).c_str());
     return faults + 1;
   }
   std::printf("%zu journal entries agree\n", n);

@@ -43,8 +43,10 @@ struct Slot {
   std::ptrdiff_t host;  // slot of the C table's field
 };
 
-#define SLOT(Kind, Op) \
-  Slot { #Kind "::" #Op, SlotOf(&vesp::Kind::Op), static_cast<std::ptrdiff_t>(offsetof(Kind##Ops, Op) / sizeof(void*)) }
+#define SLOT(Kind, Op)                                                                                              \
+  Slot {                                                                                                            \
+#Kind "::" #Op, SlotOf(&vesp::Kind::Op), static_cast < std::ptrdiff_t>(offsetof(Kind##Ops, Op) / sizeof(void*)) \
+  }
 #define COUNTED(Kind) SLOT(Kind, AddRef), SLOT(Kind, Release)
 
 struct KindTable {
@@ -53,8 +55,10 @@ struct KindTable {
   std::vector<Slot> slots;
 };
 
-#define KIND(Kind, ...) \
-  KindTable { #Kind, sizeof(Kind##Ops) / sizeof(void*), { COUNTED(Kind), __VA_ARGS__ } }
+#define KIND(Kind, ...)                                                      \
+  KindTable {                                                                \
+#Kind, sizeof(Kind##Ops) / sizeof(void*), { COUNTED(Kind), __VA_ARGS__ } \
+  }
 
 TEST(SlotOrderTest, EveryHostOperationSitsInTheHostsSlot) {
   const std::vector<KindTable> kinds = {
@@ -62,8 +66,7 @@ TEST(SlotOrderTest, EveryHostOperationSitsInTheHostsSlot) {
       KIND(Registrar, SLOT(Registrar, SetOption), SLOT(Registrar, SetIdentity), SLOT(Registrar, AddFileTypeA),
            SLOT(Registrar, AddFileTypeB)),
       KIND(SessionOpenRequest, SLOT(SessionOpenRequest, GetPath)),
-      KIND(MessageList, SLOT(MessageList, AddError), SLOT(MessageList, AddWarning),
-           SLOT(MessageList, AddWarningText)),
+      KIND(MessageList, SLOT(MessageList, AddError), SLOT(MessageList, AddWarning), SLOT(MessageList, AddWarningText)),
       KIND(ExportKeyframes, SLOT(ExportKeyframes, GetCount), SLOT(ExportKeyframes, GetKeyframe)),
       KIND(ExportComponent, SLOT(ExportComponent, GetComponentID), SLOT(ExportComponent, GetDisplayName),
            SLOT(ExportComponent, GetParameterCount), SLOT(ExportComponent, GetParameterValue),
@@ -99,12 +102,11 @@ TEST(SlotOrderTest, EveryHostOperationSitsInTheHostsSlot) {
            SLOT(ImportTrack, SetEnvelopeRange), SLOT(ImportTrack, GetTrackComponent), SLOT(ImportTrack, CreateClip)),
       KIND(MediaAsset, SLOT(MediaAsset, SetPath)),
       KIND(ImportSession, SLOT(ImportSession, GetMessageList), SLOT(ImportSession, ReportProgress),
-           SLOT(ImportSession, SetDescription), SLOT(ImportSession, SetSampleRate),
-           SLOT(ImportSession, SetChannelMode), SLOT(ImportSession, CreateMediaAsset),
-           SLOT(ImportSession, CreateTrack), SLOT(ImportSession, SetTimeFormatState),
-           SLOT(ImportSession, CompleteImport), SLOT(ImportSession, SetStartOffset),
-           SLOT(ImportSession, GetAssetFolder), SLOT(ImportSession, ConvertGainValue),
-           SLOT(ImportSession, ResolveFileLocator)),
+           SLOT(ImportSession, SetDescription), SLOT(ImportSession, SetSampleRate), SLOT(ImportSession, SetChannelMode),
+           SLOT(ImportSession, CreateMediaAsset), SLOT(ImportSession, CreateTrack),
+           SLOT(ImportSession, SetTimeFormatState), SLOT(ImportSession, CompleteImport),
+           SLOT(ImportSession, SetStartOffset), SLOT(ImportSession, GetAssetFolder),
+           SLOT(ImportSession, ConvertGainValue), SLOT(ImportSession, ResolveFileLocator)),
   };
   ASSERT_EQ(kinds.size(), 18u);
   for (const KindTable& kind : kinds) {

@@ -30,14 +30,14 @@ void OpenJournal(FILE* file);
 void Note(const HostObject* object, const char* operation, const char* arguments, const char* answer);
 void NoteLine(const char* line);
 /* Texts for the journal: each result is the run's until FreeTexts. */
-const char* Quote(const char* utf8);            /* JSON-quoted; null gives "null" */
-const char* QuoteWide(const HostChar* utf16);   /* the same for a host text */
+const char* Quote(const char* utf8);           /* JSON-quoted; null gives "null" */
+const char* QuoteWide(const HostChar* utf16);  /* the same for a host text */
 void* KeepBytes(size_t size);                  /* raw bytes, kept */
-const char* Format(const char* format, ...);    /* printf into a kept buffer */
-const char* Number(double value);               /* as the reference host prints numbers */
-HostChar* Widen(const char* utf8);              /* UTF-8 to UTF-16, kept */
-const char* NarrowText(const HostChar* utf16);  /* UTF-16 to UTF-8, kept */
-const char* AnswerOf(const void* object);       /* the object's path, or "null" */
+const char* Format(const char* format, ...);   /* printf into a kept buffer */
+const char* Number(double value);              /* as the reference host prints numbers */
+HostChar* Widen(const char* utf8);             /* UTF-8 to UTF-16, kept */
+const char* NarrowText(const HostChar* utf16); /* UTF-16 to UTF-8, kept */
+const char* AnswerOf(const void* object);      /* the object's path, or "null" */
 void FreeTexts(void);
 
 /* Strings and message lists, which both sessions hand out. */

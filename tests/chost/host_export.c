@@ -78,13 +78,39 @@ typedef struct ExportSession {
 static const char* Text(const char* text) { return text ? Quote(text) : "null"; }
 static const char* Long(long long n) { return Format("%lld", n); }
 
+/* Getters that answer a member of the object and note the answer. */
+#define NUMBER_GETTER(Type, Name, Operation, Result, member) \
+  static Result Name(Self* self) {                           \
+    AS(Type);                                                \
+    Note(self, Operation, NULL, Long(me->member));           \
+    return me->member;                                       \
+  }
+#define OBJECT_GETTER(Type, Name, Operation, member)   \
+  static Self* Name(Self* self) {                      \
+    AS(Type);                                          \
+    Note(self, Operation, NULL, AnswerOf(me->member)); \
+    return me->member;                                 \
+  }
+/* An entry of one of the object's lists, null outside it. */
+#define INDEXED_GETTER(Type, Name, Operation, list, count)                                    \
+  static Self* Name(Self* self, int32_t index) {                                              \
+    AS(Type);                                                                                 \
+    HostObject* item = index >= 0 && index < me->count ? (HostObject*)me->list[index] : NULL; \
+    Note(self, Operation, Long(index), AnswerOf(item));                                       \
+    return item;                                                                              \
+  }
+/* A fresh string each call, as a host that builds its answers on demand would give. */
+#define TEXT_GETTER(Type, Name, Operation, member)                            \
+  static Self* Name(Self* self) {                                             \
+    AS(Type);                                                                 \
+    HostObject* s = MakeString(JoinPath(me->base.path, #member), me->member); \
+    Note(self, Operation, NULL, Text(me->member));                            \
+    return s;                                                                 \
+  }
+
 /* ---- keyframes, components, fades ------------------------------------------------------------ */
 
-static int32_t KeyframesGetCount(Self* self) {
-  AS(Keyframes);
-  Note(self, "GetCount", NULL, Long(me->count));
-  return me->count;
-}
+NUMBER_GETTER(Keyframes, KeyframesGetCount, "GetCount", int32_t, count)
 
 static bool KeyframesGetKeyframe(Self* self, int32_t index, float* value, int64_t* position) {
   AS(Keyframes);
@@ -105,25 +131,11 @@ static const Parameter* ParameterAt(const Component* c, int32_t index) {
   return index >= 0 && index < c->count ? &c->parameters[index] : NULL;
 }
 
-static Self* ComponentGetComponentID(Self* self) {
-  AS(Component);
-  HostObject* s = MakeString(JoinPath(me->base.path, "componentId"), me->componentId);
-  Note(self, "GetComponentID", NULL, Text(me->componentId));
-  return s;
-}
+TEXT_GETTER(Component, ComponentGetComponentID, "GetComponentID", componentId)
 
-static Self* ComponentGetDisplayName(Self* self) {
-  AS(Component);
-  HostObject* s = MakeString(JoinPath(me->base.path, "displayName"), me->displayName);
-  Note(self, "GetDisplayName", NULL, Text(me->displayName));
-  return s;
-}
+TEXT_GETTER(Component, ComponentGetDisplayName, "GetDisplayName", displayName)
 
-static int32_t ComponentGetParameterCount(Self* self) {
-  AS(Component);
-  Note(self, "GetParameterCount", NULL, Long(me->count));
-  return me->count;
-}
+NUMBER_GETTER(Component, ComponentGetParameterCount, "GetParameterCount", int32_t, count)
 
 static bool ComponentGetParameterValue(Self* self, int32_t index, float* value) {
   AS(Component);
@@ -151,152 +163,61 @@ static Self* ComponentGetKeyframes(Self* self, int32_t index) {
   return k;
 }
 
-static const ExportComponentOps kComponentOps = {
-    CountUp, CountDown, ComponentGetComponentID, ComponentGetDisplayName, ComponentGetParameterCount,
-    ComponentGetParameterValue, ComponentGetParameterName, ComponentGetKeyframes};
+static const ExportComponentOps kComponentOps = {CountUp,
+                                                 CountDown,
+                                                 ComponentGetComponentID,
+                                                 ComponentGetDisplayName,
+                                                 ComponentGetParameterCount,
+                                                 ComponentGetParameterValue,
+                                                 ComponentGetParameterName,
+                                                 ComponentGetKeyframes};
 
-static int64_t FadeGetStartTime(Self* self) {
-  AS(Fade);
-  Note(self, "GetStartTime", NULL, Long(me->startTime));
-  return me->startTime;
-}
-
-static int64_t FadeGetEndTime(Self* self) {
-  AS(Fade);
-  Note(self, "GetEndTime", NULL, Long(me->endTime));
-  return me->endTime;
-}
+NUMBER_GETTER(Fade, FadeGetStartTime, "GetStartTime", int64_t, startTime)
+NUMBER_GETTER(Fade, FadeGetEndTime, "GetEndTime", int64_t, endTime)
 
 static const ExportFadeOps kFadeOps = {CountUp, CountDown, FadeGetStartTime, FadeGetEndTime};
 
 /* ---- clips, tracks, source files ------------------------------------------------------------- */
 
-static int32_t ClipGetID(Self* self) {
-  AS(Clip);
-  Note(self, "GetID", NULL, Long(me->id));
-  return me->id;
-}
-static int32_t ClipGetFileID(Self* self) {
-  AS(Clip);
-  Note(self, "GetFileID", NULL, Long(me->fileId));
-  return me->fileId;
-}
-static int64_t ClipGetInPoint(Self* self) {
-  AS(Clip);
-  Note(self, "GetInPoint", NULL, Long(me->inPoint));
-  return me->inPoint;
-}
-static int64_t ClipGetDuration(Self* self) {
-  AS(Clip);
-  Note(self, "GetDuration", NULL, Long(me->duration));
-  return me->duration;
-}
-static int64_t ClipGetStart(Self* self) {
-  AS(Clip);
-  Note(self, "GetStart", NULL, Long(me->start));
-  return me->start;
-}
-static Self* ClipGetName(Self* self) {
-  AS(Clip);
-  HostObject* s = MakeString(JoinPath(me->base.path, "name"), me->name);
-  Note(self, "GetName", NULL, Text(me->name));
-  return s;
-}
-static int32_t ClipGetHead(Self* self) {
-  AS(Clip);
-  Note(self, "GetCrossFadeHeadClipID", NULL, Long(me->headClipId));
-  return me->headClipId;
-}
-static int32_t ClipGetTail(Self* self) {
-  AS(Clip);
-  Note(self, "GetCrossFadeTailClipID", NULL, Long(me->tailClipId));
-  return me->tailClipId;
-}
-static Self* ClipGetFadeIn(Self* self) {
-  AS(Clip);
-  Note(self, "GetFadeIn", NULL, AnswerOf(me->fadeIn));
-  return me->fadeIn;
-}
-static Self* ClipGetFadeOut(Self* self) {
-  AS(Clip);
-  Note(self, "GetFadeOut", NULL, AnswerOf(me->fadeOut));
-  return me->fadeOut;
-}
-static Self* ClipGetGainComponent(Self* self) {
-  AS(Clip);
-  Note(self, "GetGainComponent", NULL, AnswerOf(me->gain));
-  return me->gain;
-}
+NUMBER_GETTER(Clip, ClipGetID, "GetID", int32_t, id)
+NUMBER_GETTER(Clip, ClipGetFileID, "GetFileID", int32_t, fileId)
+NUMBER_GETTER(Clip, ClipGetInPoint, "GetInPoint", int64_t, inPoint)
+NUMBER_GETTER(Clip, ClipGetDuration, "GetDuration", int64_t, duration)
+NUMBER_GETTER(Clip, ClipGetStart, "GetStart", int64_t, start)
+TEXT_GETTER(Clip, ClipGetName, "GetName", name)
+NUMBER_GETTER(Clip, ClipGetHead, "GetCrossFadeHeadClipID", int32_t, headClipId)
+NUMBER_GETTER(Clip, ClipGetTail, "GetCrossFadeTailClipID", int32_t, tailClipId)
+OBJECT_GETTER(Clip, ClipGetFadeIn, "GetFadeIn", fadeIn)
+OBJECT_GETTER(Clip, ClipGetFadeOut, "GetFadeOut", fadeOut)
+OBJECT_GETTER(Clip, ClipGetGainComponent, "GetGainComponent", gain)
 
-static const ExportClipOps kClipOps = {CountUp,        CountDown,     ClipGetID,       ClipGetFileID,
-                                       ClipGetInPoint, ClipGetDuration, ClipGetStart,  ClipGetName,
-                                       ClipGetHead,    ClipGetTail,   ClipGetFadeIn,   ClipGetFadeOut,
-                                       ClipGetGainComponent};
+static const ExportClipOps kClipOps = {
+    CountUp,     CountDown,   ClipGetID,   ClipGetFileID, ClipGetInPoint, ClipGetDuration,     ClipGetStart,
+    ClipGetName, ClipGetHead, ClipGetTail, ClipGetFadeIn, ClipGetFadeOut, ClipGetGainComponent};
 
-static int32_t TrackGetKind(Self* self) {
-  AS(Track);
-  Note(self, "GetKind", NULL, Long(me->kind));
-  return me->kind;
-}
-static Self* TrackGetName(Self* self) {
-  AS(Track);
-  HostObject* s = MakeString(JoinPath(me->base.path, "name"), me->name);
-  Note(self, "GetName", NULL, Text(me->name));
-  return s;
-}
-static int32_t TrackGetChannelCount(Self* self) {
-  AS(Track);
-  Note(self, "GetChannelCount", NULL, Long(me->channelCount));
-  return me->channelCount;
-}
-static int32_t TrackGetAutomationMode(Self* self) {
-  AS(Track);
-  Note(self, "GetAutomationMode", NULL, Long(me->automationMode));
-  return me->automationMode;
-}
-static int32_t TrackGetClipCount(Self* self) {
-  AS(Track);
-  Note(self, "GetClipCount", NULL, Long(me->clipCount));
-  return me->clipCount;
-}
-static Self* TrackGetClip(Self* self, int32_t index) {
-  AS(Track);
-  Clip* c = index >= 0 && index < me->clipCount ? me->clips[index] : NULL;
-  Note(self, "GetClip", Long(index), AnswerOf(c));
-  return c;
-}
-static Self* TrackGetTrackComponent(Self* self) {
-  AS(Track);
-  Note(self, "GetTrackComponent", NULL, AnswerOf(me->trackComponent));
-  return me->trackComponent;
-}
-static Self* TrackGetPanner(Self* self) {
-  AS(Track);
-  Note(self, "GetPanner", NULL, AnswerOf(me->panner));
-  return me->panner;
-}
+NUMBER_GETTER(Track, TrackGetKind, "GetKind", int32_t, kind)
+TEXT_GETTER(Track, TrackGetName, "GetName", name)
+NUMBER_GETTER(Track, TrackGetChannelCount, "GetChannelCount", int32_t, channelCount)
+NUMBER_GETTER(Track, TrackGetAutomationMode, "GetAutomationMode", int32_t, automationMode)
+NUMBER_GETTER(Track, TrackGetClipCount, "GetClipCount", int32_t, clipCount)
+INDEXED_GETTER(Track, TrackGetClip, "GetClip", clips, clipCount)
+OBJECT_GETTER(Track, TrackGetTrackComponent, "GetTrackComponent", trackComponent)
+OBJECT_GETTER(Track, TrackGetPanner, "GetPanner", panner)
 
-static const ExportTrackOps kTrackOps = {CountUp,           CountDown,          TrackGetKind,
-                                         TrackGetName,      TrackGetChannelCount, TrackGetAutomationMode,
-                                         TrackGetClipCount, TrackGetClip,       TrackGetTrackComponent,
+static const ExportTrackOps kTrackOps = {CountUp,
+                                         CountDown,
+                                         TrackGetKind,
+                                         TrackGetName,
+                                         TrackGetChannelCount,
+                                         TrackGetAutomationMode,
+                                         TrackGetClipCount,
+                                         TrackGetClip,
+                                         TrackGetTrackComponent,
                                          TrackGetPanner};
 
-static int32_t SourceGetID(Self* self) {
-  AS(SourceFile);
-  Note(self, "GetID", NULL, Long(me->id));
-  return me->id;
-}
-static int64_t SourceGetSampleCount(Self* self) {
-  AS(SourceFile);
-  Note(self, "GetSampleCount", NULL, Long(me->sampleCount));
-  return me->sampleCount;
-}
-static Self* SourceGetPath(Self* self) {
-  AS(SourceFile);
-  HostObject* s = MakeString(JoinPath(me->base.path, "path"), me->path);
-  Note(self, "GetPath", NULL, Text(me->path));
-  return s;
-}
+NUMBER_GETTER(SourceFile, SourceGetID, "GetID", int32_t, id)
+NUMBER_GETTER(SourceFile, SourceGetSampleCount, "GetSampleCount", int64_t, sampleCount)
+TEXT_GETTER(SourceFile, SourceGetPath, "GetPath", path)
 
 static const SourceFileOps kSourceOps = {CountUp, CountDown, SourceGetID, SourceGetSampleCount, SourceGetPath};
 
@@ -313,46 +234,15 @@ static uint8_t SessionReportProgress(Self* self, uint32_t percent, uint32_t tota
   AS(ExportSession);
   return NoteProgress(&me->base, &me->progress, percent, total, number, text);
 }
-static Self* SessionGetName(Self* self) {
-  AS(ExportSession);
-  HostObject* s = MakeString(JoinPath(me->base.path, "name"), me->name);
-  Note(self, "GetName", NULL, Text(me->name));
-  return s;
-}
-static int32_t SessionGetSampleRate(Self* self) {
-  AS(ExportSession);
-  Note(self, "GetSampleRate", NULL, Long(me->sampleRate));
-  return me->sampleRate;
-}
-static int32_t SessionGetBitDepth(Self* self) {
-  AS(ExportSession);
-  Note(self, "GetBitDepth", NULL, Long(me->bitDepth));
-  return me->bitDepth;
-}
-static int32_t SessionGetSourceFileCount(Self* self) {
-  AS(ExportSession);
-  Note(self, "GetSourceFileCount", NULL, Long(me->sourceCount));
-  return me->sourceCount;
-}
-static Self* SessionGetSourceFile(Self* self, int32_t index) {
-  AS(ExportSession);
-  SourceFile* f = index >= 0 && index < me->sourceCount ? me->sources[index] : NULL;
-  Note(self, "GetSourceFile", Long(index), AnswerOf(f));
-  return f;
-}
-static int32_t SessionGetTrackCount(Self* self) {
-  AS(ExportSession);
-  Note(self, "GetTrackCount", NULL, Long(me->trackCount));
-  return me->trackCount;
-}
-static Self* SessionGetTrack(Self* self, int32_t index) {
-  AS(ExportSession);
-  Track* t = index >= 0 && index < me->trackCount ? me->tracks[index] : NULL;
-  Note(self, "GetTrack", Long(index), AnswerOf(t));
-  return t;
-}
-static void SessionGetTimeFormat(Self* self, int32_t* timeFormat, int32_t* frameRate, uint8_t* ntsc,
-                                 uint8_t* dropFrame, int32_t* extra) {
+TEXT_GETTER(ExportSession, SessionGetName, "GetName", name)
+NUMBER_GETTER(ExportSession, SessionGetSampleRate, "GetSampleRate", int32_t, sampleRate)
+NUMBER_GETTER(ExportSession, SessionGetBitDepth, "GetBitDepth", int32_t, bitDepth)
+NUMBER_GETTER(ExportSession, SessionGetSourceFileCount, "GetSourceFileCount", int32_t, sourceCount)
+INDEXED_GETTER(ExportSession, SessionGetSourceFile, "GetSourceFile", sources, sourceCount)
+NUMBER_GETTER(ExportSession, SessionGetTrackCount, "GetTrackCount", int32_t, trackCount)
+INDEXED_GETTER(ExportSession, SessionGetTrack, "GetTrack", tracks, trackCount)
+static void SessionGetTimeFormat(Self* self, int32_t* timeFormat, int32_t* frameRate, uint8_t* ntsc, uint8_t* dropFrame,
+                                 int32_t* extra) {
   AS(ExportSession);
   const long long* f = me->timeFormat;
   if (timeFormat) *timeFormat = (int32_t)f[0];
@@ -360,14 +250,9 @@ static void SessionGetTimeFormat(Self* self, int32_t* timeFormat, int32_t* frame
   if (ntsc) *ntsc = f[2] ? 1 : 0;
   if (dropFrame) *dropFrame = f[3] ? 1 : 0;
   if (extra) *extra = (int32_t)f[4];
-  Note(self, "GetTimeFormat", NULL,
-       Format("%lld, %lld, %d, %d, %lld", f[0], f[1], f[2] ? 1 : 0, f[3] ? 1 : 0, f[4]));
+  Note(self, "GetTimeFormat", NULL, Format("%lld, %lld, %d, %d, %lld", f[0], f[1], f[2] ? 1 : 0, f[3] ? 1 : 0, f[4]));
 }
-static int64_t SessionGetStartOffset(Self* self) {
-  AS(ExportSession);
-  Note(self, "GetStartOffset", NULL, Long(me->startOffset));
-  return me->startOffset;
-}
+NUMBER_GETTER(ExportSession, SessionGetStartOffset, "GetStartOffset", int64_t, startOffset)
 static float SessionConvertKeyframeValue(Self* self, float hostValue) {
   AS(ExportSession);
   float linear = me->decibel ? (float)pow(10.0, (double)hostValue / 20.0) : hostValue;
@@ -380,11 +265,21 @@ static bool SessionGetEmbedMedia(Self* self) {
   return me->embedMedia != 0;
 }
 
-static const ExportSessionOps kSessionOps = {
-    CountUp,           CountDown,           SessionGetMessageList, SessionReportProgress, SessionGetName,
-    SessionGetSampleRate, SessionGetBitDepth, SessionGetSourceFileCount, SessionGetSourceFile,
-    SessionGetTrackCount, SessionGetTrack,  SessionGetTimeFormat,  SessionGetStartOffset,
-    SessionConvertKeyframeValue, SessionGetEmbedMedia};
+static const ExportSessionOps kSessionOps = {CountUp,
+                                             CountDown,
+                                             SessionGetMessageList,
+                                             SessionReportProgress,
+                                             SessionGetName,
+                                             SessionGetSampleRate,
+                                             SessionGetBitDepth,
+                                             SessionGetSourceFileCount,
+                                             SessionGetSourceFile,
+                                             SessionGetTrackCount,
+                                             SessionGetTrack,
+                                             SessionGetTimeFormat,
+                                             SessionGetStartOffset,
+                                             SessionConvertKeyframeValue,
+                                             SessionGetEmbedMedia};
 
 /* ---- reading the session ---------------------------------------------------------------------- */
 
@@ -499,7 +394,8 @@ HostObject* MakeExportSession(const char** filePath) {
   ReadProgress(&s->progress);
   s->sourceCount = (int32_t)ReadInteger("sourceFiles");
   s->sources = (SourceFile**)Array(s->sourceCount, sizeof(SourceFile*));
-  for (int32_t i = 0; i < s->sourceCount; ++i) s->sources[i] = ReadSource(IndexedPath("exportSession", "sourceFiles", i));
+  for (int32_t i = 0; i < s->sourceCount; ++i)
+    s->sources[i] = ReadSource(IndexedPath("exportSession", "sourceFiles", i));
   s->trackCount = (int32_t)ReadInteger("tracks");
   s->tracks = (Track**)Array(s->trackCount, sizeof(Track*));
   for (int32_t i = 0; i < s->trackCount; ++i) s->tracks[i] = ReadTrack(IndexedPath("exportSession", "tracks", i));

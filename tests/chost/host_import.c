@@ -64,8 +64,8 @@ static Self* ComponentGetKeyframes(Self* self, int32_t index) {
   if (me->giveKeyframes) {
     if (index < 0 || index >= KEYFRAME_SLOTS) Fatal("keyframes asked for parameter %d", (int)index);
     if (!me->keyframes[index])
-      me->keyframes[index] =
-          (HostObject*)NewObject(sizeof(HostObject), &kKeyframesOps, Format("%s.keyframes[%d]", me->base.path, (int)index));
+      me->keyframes[index] = (HostObject*)NewObject(sizeof(HostObject), &kKeyframesOps,
+                                                    Format("%s.keyframes[%d]", me->base.path, (int)index));
     k = me->keyframes[index];
   }
   Note(self, "GetKeyframes", Long(index), AnswerOf(k));
@@ -79,8 +79,8 @@ static void SetParameterName(Self* self, int32_t index, const HostChar* name) {
 static void SetParameterValue(Self* self, int32_t index, float value) {
   Note(self, "SetParameterValue", Format("%d, %s", (int)index, Number(value)), NULL);
 }
-static const ImportComponentOps kComponentOps = {CountUp,        CountDown,        ComponentGetKeyframes, SetComponentID,
-                                                 SetDisplayName, SetParameterName, SetParameterValue};
+static const ImportComponentOps kComponentOps = {
+    CountUp, CountDown, ComponentGetKeyframes, SetComponentID, SetDisplayName, SetParameterName, SetParameterValue};
 
 /* Made once on first request and given again after. */
 static Component* ComponentOnce(Component** slot, int give, const char* path, int giveKeyframes) {
@@ -142,9 +142,9 @@ static Self* ClipGetGainComponent(Self* self) {
   return c;
 }
 static void ClipSetName(Self* self, const HostChar* name) { Note(self, "SetName", QuoteWide(name), NULL); }
-static const ImportClipOps kClipOps = {CountUp,         CountDown,        ClipSetMediaAssetID, ClipSetStart,
-                                       ClipSetInPoint,  ClipSetDuration,  ClipCreateFadeIn,    ClipSetHead,
-                                       ClipSetTail,     ClipCreateFadeOut, ClipGetGainComponent, ClipSetName};
+static const ImportClipOps kClipOps = {CountUp,        CountDown,         ClipSetMediaAssetID,  ClipSetStart,
+                                       ClipSetInPoint, ClipSetDuration,   ClipCreateFadeIn,     ClipSetHead,
+                                       ClipSetTail,    ClipCreateFadeOut, ClipGetGainComponent, ClipSetName};
 
 /* ---- tracks and media assets ------------------------------------------------------------------------ */
 
@@ -190,10 +190,19 @@ static Self* TrackCreateClip(Self* self, int32_t id) {
   Note(self, "CreateClip", Long(id), AnswerOf(clip));
   return clip;
 }
-static const ImportTrackOps kTrackOps = {CountUp,           CountDown,           TrackSetName,          TrackSetOption,
-                                         TrackSetChannelCount, TrackSetKind,     TrackSetNumber,        TrackGetPanner,
-                                         TrackSetPanAutomated, TrackSetAutomationMode, TrackSetEnvelopeRange,
-                                         TrackGetTrackComponent, TrackCreateClip};
+static const ImportTrackOps kTrackOps = {CountUp,
+                                         CountDown,
+                                         TrackSetName,
+                                         TrackSetOption,
+                                         TrackSetChannelCount,
+                                         TrackSetKind,
+                                         TrackSetNumber,
+                                         TrackGetPanner,
+                                         TrackSetPanAutomated,
+                                         TrackSetAutomationMode,
+                                         TrackSetEnvelopeRange,
+                                         TrackGetTrackComponent,
+                                         TrackCreateClip};
 
 static void AssetSetPath(Self* self, const HostChar* path) { Note(self, "SetPath", QuoteWide(path), NULL); }
 static const MediaAssetOps kAssetOps = {CountUp, CountDown, AssetSetPath};
@@ -211,14 +220,17 @@ static uint8_t SessionReportProgress(Self* self, uint32_t percent, uint32_t tota
   AS(Session);
   return NoteProgress(&me->base, &me->settings.progress, percent, total, number, text);
 }
-static void SessionSetDescription(Self* self, const HostChar* text) { Note(self, "SetDescription", QuoteWide(text), NULL); }
+static void SessionSetDescription(Self* self, const HostChar* text) {
+  Note(self, "SetDescription", QuoteWide(text), NULL);
+}
 static void SessionSetSampleRate(Self* self, int32_t rate) { Note(self, "SetSampleRate", Long(rate), NULL); }
 static void SessionSetChannelMode(Self* self, int32_t mode) { Note(self, "SetChannelMode", Long(mode), NULL); }
 static Self* SessionCreateMediaAsset(Self* self, int32_t id) {
   AS(Session);
   HostObject* asset = NULL;
   if (!Contains(me->settings.refusedAssets, me->settings.refusedAssetCount, id))
-    asset = (HostObject*)NewObject(sizeof(HostObject), &kAssetOps, IndexedPath(me->base.path, "mediaAssets", me->assetCount++));
+    asset = (HostObject*)NewObject(sizeof(HostObject), &kAssetOps,
+                                   IndexedPath(me->base.path, "mediaAssets", me->assetCount++));
   Note(self, "CreateMediaAsset", Long(id), AnswerOf(asset));
   return asset;
 }
@@ -294,11 +306,21 @@ static Self* SessionResolveFileLocator(Self* self, const HostChar* locator) {
   return MakeString(JoinPath(me->base.path, "resolvedLocator"), resolved);
 }
 
-static const ImportSessionOps kSessionOps = {
-    CountUp,           CountDown,           SessionGetMessageList, SessionReportProgress, SessionSetDescription,
-    SessionSetSampleRate, SessionSetChannelMode, SessionCreateMediaAsset, SessionCreateTrack,
-    SessionSetTimeFormatState, SessionCompleteImport, SessionSetStartOffset, SessionGetAssetFolder,
-    SessionConvertGainValue, SessionResolveFileLocator};
+static const ImportSessionOps kSessionOps = {CountUp,
+                                             CountDown,
+                                             SessionGetMessageList,
+                                             SessionReportProgress,
+                                             SessionSetDescription,
+                                             SessionSetSampleRate,
+                                             SessionSetChannelMode,
+                                             SessionCreateMediaAsset,
+                                             SessionCreateTrack,
+                                             SessionSetTimeFormatState,
+                                             SessionCompleteImport,
+                                             SessionSetStartOffset,
+                                             SessionGetAssetFolder,
+                                             SessionConvertGainValue,
+                                             SessionResolveFileLocator};
 
 HostObject* MakeImportSession(const char** filePath) {
   *filePath = ReadText("path");

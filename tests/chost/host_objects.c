@@ -274,7 +274,8 @@ static int32_t SetIdentity(Self* self, const char* guid, const HostChar* display
 static int32_t AddFileType(Self* self, const char* operation, const HostChar* typeName,
                            const HostChar* const* extensions, int32_t count) {
   const char* list = "";
-  for (int32_t i = 0; extensions && i < count; ++i) list = Format("%s%s%s", list, i ? ", " : "", QuoteWide(extensions[i]));
+  for (int32_t i = 0; extensions && i < count; ++i)
+    list = Format("%s%s%s", list, i ? ", " : "", QuoteWide(extensions[i]));
   Note(self, operation, Format("%s, [%s], %d", QuoteWide(typeName), list, (int)count), "0");
   return 0;
 }
