@@ -30,7 +30,8 @@ else
 fi
 export XDG_DATA_HOME="$work/appdata"
 # The C host's objects are no C++ objects: the sanitizer's check of a C++ object's dynamic type
-# cannot know them (nor would it know a host built by another C++ compiler).
+# (vptr) cannot know them, nor would it know a host built by another C++ compiler. Here it is off
+# for the plug-in's calls; every test with the C++ reference host keeps it.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}suppressions=$(dirname "$0")/ubsan-host-objects.supp"
 
 fail() { echo "FAILED: $*"; exit 1; }
