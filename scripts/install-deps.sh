@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine64 nlohmann-json3-dev sox
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine64 nlohmann-json3-dev sox
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "refhost/HostPaths.h"
+#include "refhost/MediaSynth.h"
 
 namespace refhost {
 
@@ -414,6 +415,13 @@ ExportDocument ParseExportDocument(const std::string& text, const std::string& b
       const json& f = (*files)[i];
       session.sourceFiles.push_back(f.is_null() ? std::nullopt
                                                 : std::optional<SourceFileModel>(Source(f, At(list, i), baseFolder)));
+    }
+    // A source the runner cannot make is the document's fault, found before anything runs.
+    for (std::size_t i = 0; i < session.sourceFiles.size(); ++i) {
+      const auto& file = session.sourceFiles[i];
+      if (!file || !file->make) continue;
+      if (std::optional<std::string> refusal = SynthRefusal(*file->make, session.sampleRate))
+        Fail(At(At(list, i), "make"), *refusal);
     }
   }
   if (const json* tracks = Member(*s, "tracks")) {

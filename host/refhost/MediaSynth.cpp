@@ -77,7 +77,7 @@ std::string Wave(const SynthRequest& model, std::int32_t rate) {
   PutLE(body, 1, 2);  // PCM
   PutLE(body, static_cast<std::uint32_t>(model.channels), 2);
   PutLE(body, static_cast<std::uint32_t>(rate), 4);
-  PutLE(body, static_cast<std::uint32_t>(rate * model.channels * (model.bits / 8)), 4);
+  PutLE(body, static_cast<std::uint32_t>(std::int64_t{rate} * model.channels * (model.bits / 8)), 4);
   PutLE(body, static_cast<std::uint32_t>(blockAlign), 2);
   PutLE(body, static_cast<std::uint32_t>(model.bits), 2);
   for (const std::string& chunk : model.chunksBeforeData) PutExtraChunk(body, chunk);
@@ -136,17 +136,33 @@ std::int32_t SynthSample(std::int64_t frame, std::int32_t channel, std::int32_t 
   return static_cast<std::int32_t>(std::lround(level * full));
 }
 
-std::string SynthesiseSourceBytes(const SynthRequest& model, std::int32_t sessionSampleRate) {
+std::optional<std::string> SynthRefusal(const SynthRequest& model, std::int32_t sessionSampleRate) {
   if (model.bits != 8 && model.bits != 16 && model.bits != 24 && model.bits != 32)
-    throw std::invalid_argument("cannot synthesise " + std::to_string(model.bits) + "-bit samples");
+    return "cannot synthesise " + std::to_string(model.bits) + "-bit samples";
   if (model.channels < 1 || model.channels > 64)
-    throw std::invalid_argument("cannot synthesise " + std::to_string(model.channels) + " channels");
-  if (model.frames < 0) throw std::invalid_argument("a negative frame count");
+    return "cannot synthesise " + std::to_string(model.channels) + " channels";
+  if (model.frames < 0) return "a negative frame count";
+  if (model.format != "wav" && model.format != "aif" && model.format != "aifc")
+    return "unknown source format \"" + model.format + "\"";
+  const std::int64_t rate = model.sampleRate.value_or(sessionSampleRate);
+  const std::int64_t frameBytes = std::int64_t{model.channels} * (model.bits / 8);
+  if (rate < 1) return "cannot synthesise at " + std::to_string(rate) + " Hz";
+  // WAVE keeps the bytes a second in 32 bits; both formats keep the sample bytes in a chunk whose
+  // size has 32 bits, with room left for the headers.
+  if (model.format == "wav" && rate * frameBytes > 0xFFFFFFFFll)
+    return "a rate of " + std::to_string(rate) + " Hz makes more bytes a second than a WAVE file can give";
+  constexpr std::int64_t kMaxSampleBytes = 0xFFFFFFFFll - 0x10000;
+  if (model.frames > kMaxSampleBytes / frameBytes)
+    return std::to_string(model.frames) + " frames are more than a 32-bit chunk holds";
+  return std::nullopt;
+}
+
+std::string SynthesiseSourceBytes(const SynthRequest& model, std::int32_t sessionSampleRate) {
+  if (std::optional<std::string> refusal = SynthRefusal(model, sessionSampleRate))
+    throw std::invalid_argument(*refusal);
   std::int32_t rate = model.sampleRate.value_or(sessionSampleRate);
   if (model.format == "wav") return Wave(model, rate);
-  if (model.format == "aif") return Aiff(model, rate, false);
-  if (model.format == "aifc") return Aiff(model, rate, true);
-  throw std::invalid_argument("unknown source format \"" + model.format + "\"");
+  return Aiff(model, rate, model.format == "aifc");
 }
 
 void SynthesiseSourceFile(const std::string& path, const SynthRequest& model, std::int32_t sessionSampleRate) {

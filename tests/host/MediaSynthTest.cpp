@@ -111,15 +111,36 @@ TEST(MediaSynthTest, RefusesWhatItCannotWrite) {
     const char* format;
     std::int32_t bits, channels;
     std::int64_t frames;
+    std::int32_t rate = 48000;
   };
-  for (const Case& c : {Case{"wav", 12, 1, 1}, Case{"aif", 16, 0, 1}, Case{"mp3", 16, 1, 1}, Case{"wav", 16, 1, -1}}) {
+  const Case cases[] = {
+      {"wav", 12, 1, 1},
+      {"aif", 16, 0, 1},
+      {"mp3", 16, 1, 1},
+      {"wav", 16, 1, -1},
+      {"wav", 16, 1, 1, 0},
+      {"aif", 16, 1, 1, -48000},
+      {"wav", 16, 2, 1, 2147483647},             // the bytes a second overflow 32 bits
+      {"aifc", 24, 2, 1000000000000},            // far past a 32-bit chunk: refused, not allocated
+      {"wav", 32, 64, 0xFFFFFFFFll / 256 + 1},   // just past it
+  };
+  for (const Case& c : cases) {
     SynthRequest model;
     model.format = c.format;
     model.bits = c.bits;
     model.channels = c.channels;
     model.frames = c.frames;
-    EXPECT_THROW(refhost::SynthesiseSourceBytes(model, 48000), std::invalid_argument) << c.format << c.bits;
+    EXPECT_TRUE(refhost::SynthRefusal(model, c.rate)) << c.format << c.bits << " " << c.frames << " " << c.rate;
+    EXPECT_THROW(refhost::SynthesiseSourceBytes(model, c.rate), std::invalid_argument) << c.format << c.bits;
   }
+  // The largest WAVE byte rate that fits is written exactly.
+  SynthRequest fits;
+  fits.bits = 8;
+  fits.frames = 1;
+  fits.sampleRate = 2147483647;
+  fits.channels = 2;
+  std::string b = refhost::SynthesiseSourceBytes(fits, 48000);
+  EXPECT_EQ(LE(b, 28, 4), 4294967294u);
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
 // Host SDK: the reference-counted base of every host object, and a counted pointer.
+//
+// A host object is a pointer to a table of operations: AddRef, Release, then its kind's own
+// operations in the host's order, and nothing else, so that a host built by any compiler (or in C)
+// can hand its objects to the plug-in. Hence no virtual destructor (it takes slots of its own), no
+// overloaded operation (compilers order overloads differently), no class passed by value and no
+// exception across the boundary.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +18,8 @@ class Object {
   virtual std::int32_t Release() = 0;
 
  protected:
-  virtual ~Object() = default;
+  // Only the object's own Release (or its owner, knowing the concrete type) may destroy it.
+  ~Object() = default;
 };
 
 // Holds one reference. Retain() adds a reference to a borrowed object; Adopt() takes over one
