@@ -418,6 +418,65 @@ TEST_F(FixtureImport, ATrackWithoutPhysicalNumberPlaysTheChannelOfItsPlace) {
   ExpectConverted(stereo, 0, stereo.frames);
 }
 
+// Clip times go from each track's edit rate to the session's rate, which the media vote for;
+// each converted file keeps its media's own rate. The media read last has a rate of its own, so
+// that times taken at the last media's rate show.
+TEST_F(FixtureImport, ClipTimesOfMixedRatesAreConvertedToTheSessionRate) {
+  struct Played {
+    std::int32_t mediaRate, trackRate;
+    std::int64_t lead, in, length;
+  };
+  struct Layout {
+    const char* what;
+    std::int32_t sessionRate;
+    std::vector<Played> media;
+  };
+  const Layout layouts[] = {
+      {"session of 44100",
+       44100,
+       {{44100, 44100, 4000, 500, 3000}, {48000, 48000, 1000, 240, 4800}, {44100, 48000, 777, 333, 2999},
+        {96000, 44100, 12345, 1001, 3001}}},
+      {"session of 48000",
+       48000,
+       {{48000, 44100, 4000, 500, 3000}, {44100, 44100, 1000, 240, 4410}, {48000, 48000, 777, 333, 2999},
+        {96000, 48000, 12345, 1001, 3001}}},
+  };
+  // The host's samples for a time in units of `rate`, as the clip times are converted: floor.
+  auto samples = [](std::int64_t units, std::int32_t rate, std::int32_t session) { return units * session / rate; };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    std::vector<FixtureMedia> media;
+    std::uint32_t seed = 300;
+    for (const Played& p : layout.media) {
+      ++seed;
+      FixtureMedia m = Media(("at " + std::to_string(p.mediaRate)).c_str(), seed % 2 ? "AIFC" : "WAVE", 16, 1, 6000, seed);
+      m.rate = Rational{p.mediaRate, 1};
+      m.trackRate = Rational{p.trackRate, 1};
+      m.clipLead = p.lead;
+      m.clipIn = p.in;
+      m.clipLength = p.length;
+      media.push_back(m);
+    }
+    Write(media);
+    Import();
+    ASSERT_EQ(outcome.conversionResult, 0);
+    const refhost::ImportSessionObject& session = *outcome.host->importSession();
+    EXPECT_EQ(session.sampleRate, layout.sessionRate);
+    ASSERT_EQ(session.tracks.size(), media.size());
+    for (std::size_t i = 0; i < media.size(); ++i) {
+      const Played& p = layout.media[i];
+      SCOPED_TRACE(media[i].name + " on a track of " + std::to_string(p.trackRate));
+      ExpectConverted(media[i], i, media[i].frames);
+      EXPECT_EQ(ReadAiff(AiffOf(i)).rate, static_cast<double>(p.mediaRate));
+      ASSERT_EQ(session.tracks[i]->clips.size(), 1u);
+      const refhost::ImportClipObject& clip = *session.tracks[i]->clips[0];
+      EXPECT_EQ(clip.start, samples(p.lead, p.trackRate, layout.sessionRate));
+      EXPECT_EQ(clip.inPoint, samples(p.in, p.trackRate, layout.sessionRate));
+      EXPECT_EQ(clip.duration, samples(p.length, p.trackRate, layout.sessionRate));
+    }
+  }
+}
+
 TEST_F(FixtureImport, ShortMediaConvertsWhatIsThereAndMissingMediaIsReported) {
   FixtureMedia shortMedia = Media("short", "AIFC", 24, 1, 10000, 41);
   shortMedia.storedFrames = 6000;
