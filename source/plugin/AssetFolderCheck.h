@@ -4,6 +4,11 @@
 
 #include <string>
 
-// True when `folder` (with its trailing separator) is a folder in which a file can be created
-// and written.
-bool AssetFolderIsWritable(const std::string& folder);
+enum class AssetFolderState {
+  kWritable,
+  kMissing,     // no folder of that name (or a file stands there)
+  kUnwritable,  // read-only, or no file can be created and written in it
+};
+
+// What `folder` (with its trailing separator) is for the converted audio.
+AssetFolderState CheckAssetFolder(const std::string& folder);

@@ -550,6 +550,52 @@ TEST_F(FixtureImport, AReimportWhoseConversionFailsKeepsTheEarlierFiles) {
   ExpectConverted(media[0], 0, media[0].frames);
 }
 
+// A folder standing where one converted file must go: that file is warned about with its path,
+// its clips stay offline, and every other media and every track still import. What stood in the
+// asset folder before is kept.
+TEST_F(FixtureImport, AConvertedFileThatCannotBeWrittenLeavesItsClipsOfflineAndTheRestImports) {
+  const std::vector<FixtureMedia> media = {Media("first", "AIFC", 16, 1, 3000, 111), Media("blocked", "WAVE", 24, 2, 4000, 112),
+                                           Media("third", "AIFC", 24, 1, 5000, 113)};
+  Write(media);
+  fs::create_directories(AiffOf(1));
+  std::ofstream(AiffOf(1) + "/kept.txt") << "kept";
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  const auto& messages = outcome.host->context().messages();
+  std::vector<std::string> seen;
+  for (const auto& m : messages) seen.push_back(m.number ? std::to_string(m.number) : m.text.value_or(""));
+  const auto at = [&](const std::string& what) { return std::find(seen.begin(), seen.end(), what) - seen.begin(); };
+  const std::string blockedPath = fs::path(AiffOf(1)).lexically_normal().string();
+  std::ptrdiff_t pathAt = static_cast<std::ptrdiff_t>(seen.size());
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (fs::path(seen[i]).lexically_normal().string() == blockedPath) pathAt = static_cast<std::ptrdiff_t>(i);
+  ASSERT_LT(at("3503"), static_cast<std::ptrdiff_t>(seen.size()));
+  EXPECT_EQ(pathAt, at("3503") + 1) << "the path follows the warning";
+  EXPECT_GT(at("3502"), pathAt);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "3503"), 1);
+  for (const auto& m : messages) EXPECT_NE(m.op, "AddError");
+
+  ExpectConverted(media[0], 0, media[0].frames);
+  ExpectConverted(media[2], 2, media[2].frames);
+  EXPECT_TRUE(fs::is_directory(AiffOf(1)));
+  std::ifstream kept(AiffOf(1) + "/kept.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "kept");
+  const refhost::ImportSessionObject& session = *outcome.host->importSession();
+  ASSERT_EQ(session.tracks.size(), 4u);  // one per channel
+  EXPECT_EQ(ClipCount(), 4u);
+  // The blocked media's clips name the file it should have been: offline, not another's audio.
+  std::map<std::int32_t, std::string> assetPaths;
+  for (const refhost::MediaAssetObject* asset : session.mediaAssets)
+    assetPaths[asset->id] = asset->filePath ? fs::path(*asset->filePath).lexically_normal().string() : "";
+  for (std::size_t t = 1; t <= 2; ++t) {
+    ASSERT_EQ(session.tracks[t]->clips.size(), 1u);
+    const refhost::ImportClipObject& clip = *session.tracks[t]->clips[0];
+    ASSERT_TRUE(clip.mediaAssetId);
+    EXPECT_EQ(assetPaths[*clip.mediaAssetId], blockedPath);
+    EXPECT_EQ(clip.duration, 4000);
+  }
+}
+
 TEST_F(FixtureImport, MediaPlayedByManyMasterMobsAndClipsIsConvertedOnce) {
   const std::vector<FixtureMedia> media = {Media("shared", "AIFC", 24, 1, 12800, 91)};
   FixtureOptions options;
