@@ -468,6 +468,9 @@ TEST_F(FixtureImport, ClipTimesOfMixedRatesAreConvertedToTheSessionRate) {
       SCOPED_TRACE(media[i].name + " on a track of " + std::to_string(p.trackRate));
       ExpectConverted(media[i], i, media[i].frames);
       EXPECT_EQ(ReadAiff(AiffOf(i)).rate, static_cast<double>(p.mediaRate));
+      if (SoxAvailable()) {
+        EXPECT_EQ(CommandOutput("sox --i -r '" + AiffOf(i) + "'"), std::to_string(p.mediaRate) + "\n") << "sox";
+      }
       ASSERT_EQ(session.tracks[i]->clips.size(), 1u);
       const refhost::ImportClipObject& clip = *session.tracks[i]->clips[0];
       EXPECT_EQ(clip.start, samples(p.lead, p.trackRate, layout.sessionRate));
