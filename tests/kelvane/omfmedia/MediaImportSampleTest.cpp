@@ -188,6 +188,11 @@ TEST(EmbeddedMedia, AnAssetFolderThatIsMissingOrReadOnlyEndsTheImportNamingIt) {
   struct Case {
     std::string folder, says;
   };
+#ifdef _WIN32
+  const std::string kSeparator = "\\";
+#else
+  const std::string kSeparator = "/";
+#endif
   std::vector<Case> cases = {{blocked, "The asset folder does not exist: "},
                              {blocked + "/under", "The asset folder does not exist: "}};
 #ifndef _WIN32
@@ -211,7 +216,7 @@ TEST(EmbeddedMedia, AnAssetFolderThatIsMissingOrReadOnlyEndsTheImportNamingIt) {
     std::vector<std::string> seen;
     for (const auto& m : outcome.host->context().messages())
       seen.push_back(m.op + " " + std::to_string(m.number) + (m.text ? " " + *m.text : ""));
-    EXPECT_EQ(seen, (std::vector<std::string>{"AddWarning 3503", "AddWarningText 0 " + c.says + c.folder + "/"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"AddWarning 3503", "AddWarningText 0 " + c.says + c.folder + kSeparator}));
     EXPECT_TRUE(outcome.host->importSession()->tracks.empty());
     EXPECT_EQ(reader.opens, 0u);
   }
