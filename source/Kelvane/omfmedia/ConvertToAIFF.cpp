@@ -175,22 +175,24 @@ class PendingAiff {
     return m_writer != nullptr;
   }
   CAIFFormat& writer() { return *m_writer; }
-  // The header made to describe exactly the samples written, the file closed and moved into place.
-  bool Finish(std::uint32_t samplesWritten) {
+  // The header made to describe exactly the samples written, the file closed and moved into
+  // place; null when that went through, else what failed.
+  const char* Finish(std::uint32_t samplesWritten) {
     CAIFFormat& w = *m_writer;
     if (samplesWritten != w.nTotalSamples) {
       LogPrintf(1, 0, "Source media shorter than described: %u of %u samples", static_cast<unsigned>(samplesWritten),
                 static_cast<unsigned>(w.nTotalSamples));
       w.nTotalSamples = samplesWritten;
       w.nFrames = w.nChannels ? samplesWritten / w.nChannels : 0;
-      if (AifFailed(w.WriteHeader())) return false;
+      if (AifFailed(w.WriteHeader())) return "WriteSamples failed";
     }
     // Samples still held by the writer go out at its close, which may be where a full disk shows.
-    if (AifFailed(w.Close())) return false;
+    if (AifFailed(w.Close())) return "WriteSamples failed";
     m_writer.reset();
-    if (!os::MoveFileReplace(m_temp, m_final)) return false;
+    // Something that is no file (a folder) can stand at the final name.
+    if (!os::MoveFileReplace(m_temp, m_final)) return "The converted file could not replace what stands at its name";
     m_done = true;
-    return true;
+    return nullptr;
   }
   void Abandon() {
     if (m_done) return;
@@ -334,7 +336,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
     if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = std::string();
     return 0;
   }
-  if (!pending.Finish(done * channels)) return notWritten("WriteSamples failed");
+  if (const char* failed = pending.Finish(done * channels)) return notWritten(failed);
   CloseMedia();
   if (done < total) WarnMissingSamples(progress, mediaName, total - done, total);
   if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = path;
