@@ -586,16 +586,21 @@ TEST_F(FixtureImport, AConvertedFileThatCannotBeWrittenLeavesItsClipsOfflineAndT
   const refhost::ImportSessionObject& session = *outcome.host->importSession();
   ASSERT_EQ(session.tracks.size(), 4u);  // one per channel
   EXPECT_EQ(ClipCount(), 4u);
-  // The blocked media's clips name the file it should have been: offline, not another's audio.
+  EXPECT_EQ(session.mediaAssets.size(), media.size());
+  // Each clip plays its own media's file; the blocked media's clips name the file it should have
+  // been: offline, not another's audio.
   std::map<std::int32_t, std::string> assetPaths;
   for (const refhost::MediaAssetObject* asset : session.mediaAssets)
     assetPaths[asset->id] = asset->filePath ? fs::path(*asset->filePath).lexically_normal().string() : "";
-  for (std::size_t t = 1; t <= 2; ++t) {
+  const std::size_t mediaOfTrack[] = {0, 1, 1, 2};
+  for (std::size_t t = 0; t < 4; ++t) {
+    const FixtureMedia& m = media[mediaOfTrack[t]];
+    SCOPED_TRACE(m.name);
     ASSERT_EQ(session.tracks[t]->clips.size(), 1u);
     const refhost::ImportClipObject& clip = *session.tracks[t]->clips[0];
     ASSERT_TRUE(clip.mediaAssetId);
-    EXPECT_EQ(assetPaths[*clip.mediaAssetId], blockedPath);
-    EXPECT_EQ(clip.duration, 4000);
+    EXPECT_EQ(assetPaths[*clip.mediaAssetId], fs::path(AiffOf(mediaOfTrack[t])).lexically_normal().string());
+    EXPECT_EQ(clip.duration, m.frames);
   }
 }
 
