@@ -75,6 +75,10 @@ FileHandle CreateReplace(const std::string& path);
 FileHandle OpenForReadWrite(const std::string& path);  // existing file, read and write
 bool FileSizeByName(const std::string& path, std::uint64_t* size);  // regular files only
 bool PathIsDirectory(const std::string& path);
+// A folder whose owner made it read-only for everyone; a privileged user who could still write
+// there is held to that too. A Windows folder's read-only attribute does not guard its files
+// (Explorer sets it on customised folders), so there no folder is.
+bool FolderIsWriteProtected(const std::string& path);
 bool MakeDirectory(const std::string& path);  // sets kErrAlreadyExists when it is there
 bool RenameFile(const std::string& from, const std::string& to);  // replaces the target
 bool MoveFileReplace(const std::string& from, const std::string& to);

@@ -240,6 +240,11 @@ bool PathIsDirectory(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool FolderIsWriteProtected(const std::string& path) {
+  (void)path;
+  return false;
+}
+
 bool MakeDirectory(const std::string& path) {
   bool ok = true;
   std::wstring w = SystemPath(path, &ok);

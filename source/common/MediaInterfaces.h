@@ -64,6 +64,9 @@ class IMediaComposition : public IKvOmfTrackList {
   virtual bool HasTrack(const char* pszTrackName) = 0;
   // Reads this composition into the destination.
   virtual void Import(IMediaComposition* pDestination, CProgressDlg* pProgress) = 0;
+  // The sample rate (Hz) of the session the composition is imported into, which its clip times
+  // are converted to; 0 when the source does not know it.
+  virtual std::uint32_t GetSessionSampleRate() { return 0; }
 };
 
 // One sound track. Positions and lengths are in the track's edit units.

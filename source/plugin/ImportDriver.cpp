@@ -44,11 +44,15 @@ struct ImportObjects {
   }
 };
 
-void FailOnAssetFolder(vesp::MessageList* messages, const std::string& folder) {
-  const std::string text = "The converted audio cannot be written into the asset folder " + folder;
+constexpr std::int32_t kWarnAudioFileNotCreated = 3503;
+
+// The user learns that the asset folder, not the OMF file, stopped the import: the warning that
+// an audio file could not be created, then what is wrong with which folder.
+void FailOnAssetFolder(vesp::MessageList* messages, const std::string& text) {
   LogPrintf(1, 0, "%s", text.c_str());
-  AddError(messages, kErrNotOmf);
-  if (messages) messages->AddWarningText(ToWideString(text.c_str()).c_str());
+  if (!messages) return;
+  messages->AddWarning(kWarnAudioFileNotCreated);
+  messages->AddWarningText(ToWideString(text.c_str()).c_str());
 }
 
 void DescribeFile(vesp::ImportSession& session, const COMFFormat& reader) {
@@ -110,17 +114,22 @@ bool RunImport(const std::u16string& path, vesp::ImportSession& session, vesp::M
       (reader.m_nAiffMediaCount > 0 || reader.m_nSd2MediaCount > 0 || reader.m_nWaveMediaCount > 0)) {
     assetFolderObject = vesp::Ref<vesp::String>::Retain(session.GetAssetFolder());
     const char16_t* text = assetFolderObject ? assetFolderObject->GetText() : nullptr;
-    if (!text) {
+    if (text) assetFolder = Utf16ToUtf8String(text);
+    if (assetFolder.empty()) {
       // Converted audio is written only where the host asked for it.
-      LogPrintf(1, 0, "%s", "No asset folder from host");
-      AddError(messages, kErrNotOmf);
+      FailOnAssetFolder(messages, "The host gave no asset folder for the converted audio.");
       return false;
     }
-    assetFolder = Utf16ToUtf8String(text);
-    if (assetFolder.empty() || (assetFolder.back() != '/' && assetFolder.back() != '\\')) assetFolder += kSeparator;
-    if (!FolderIsWritable(assetFolder)) {
-      FailOnAssetFolder(messages, assetFolder);
-      return false;
+    if (assetFolder.back() != '/' && assetFolder.back() != '\\') assetFolder += kSeparator;
+    switch (CheckFolder(assetFolder)) {
+      case FolderState::kWritable:
+        break;
+      case FolderState::kMissing:
+        FailOnAssetFolder(messages, "The asset folder does not exist: " + assetFolder);
+        return false;
+      case FolderState::kUnwritable:
+        FailOnAssetFolder(messages, "The asset folder cannot be written: " + assetFolder);
+        return false;
     }
   } else {
     assetFolder = omfFolder;
@@ -130,9 +139,10 @@ bool RunImport(const std::u16string& path, vesp::ImportSession& session, vesp::M
   if (!reader.Import(utf8Path.c_str(), assetFolder.c_str(), objects.destination.get(), omfFolder.c_str(),
                      assetFolder.c_str()))
     return false;
-  // Media that could not be written (a disk that filled up) is no success with its clips silent.
-  if (reader.m_bMediaWriteFailed) {
-    FailOnAssetFolder(messages, assetFolder);
+  // A file that could not be written leaves its clips offline and the rest imports; when not one
+  // could be (a disk that filled up), the import is no success with every clip silent.
+  if (reader.m_bNoMediaWritten) {
+    FailOnAssetFolder(messages, "No converted audio could be written into the asset folder " + assetFolder);
     return false;
   }
 

@@ -5,6 +5,15 @@
 
 #include <string>
 
-// True when `folder` (with its trailing separator) is a folder in which a file can be created
-// and written.
-bool FolderIsWritable(const std::string& folder);
+enum class FolderState {
+  kWritable,
+  kMissing,     // no folder of that name (or a file stands there)
+  kUnwritable,  // read-only, or no file can be created and written in it
+};
+
+// What `folder` (with its trailing separator) is for the files a conversion writes.
+FolderState CheckFolder(const std::string& folder);
+
+inline bool FolderIsWritable(const std::string& folder) {
+  return CheckFolder(folder) == FolderState::kWritable;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "os/os_services.h"
 #include "support/TempDir.h"
@@ -65,6 +66,27 @@ TEST(OsFiles, MoveReplacesTheTarget) {
   std::string tmp = os::TemporarySibling(b);
   EXPECT_EQ(tmp.rfind(b, 0), 0u);
   EXPECT_NE(tmp, os::TemporarySibling(b));
+}
+
+// Only a folder that no one may write in is write-protected; on Windows a folder's read-only
+// attribute guards nothing, so none is.
+TEST(OsFiles, AFolderIsWriteProtectedWhenNoOneMayWriteInIt) {
+  TempDir dir;
+  const std::string open = dir.File("open"), shut = dir.File("shut"), file = dir.File("file");
+  ASSERT_TRUE(os::MakeDirectory(open));
+  ASSERT_TRUE(os::MakeDirectory(shut));
+  ASSERT_TRUE(WriteWholeFile(file, "x"));
+  std::filesystem::permissions(shut, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+#if defined(_WIN32)
+  const bool shutIsProtected = false;
+#else
+  const bool shutIsProtected = true;
+#endif
+  EXPECT_FALSE(os::FolderIsWriteProtected(open));
+  EXPECT_EQ(os::FolderIsWriteProtected(shut), shutIsProtected);
+  EXPECT_FALSE(os::FolderIsWriteProtected(file));
+  EXPECT_FALSE(os::FolderIsWriteProtected(dir.File("missing")));
+  std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
 }
 
 TEST(OsModule, NoStringResources) {

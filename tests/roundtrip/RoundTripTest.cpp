@@ -131,6 +131,51 @@ TEST_P(RoundTripTest, ConvertedAudioReadsAsSoxReadsIt) {
   }
 }
 
+// Fades that leave a middle as short as a fade, or none, keep the clip whole: its length, both
+// fades and its gain come back.
+TEST_P(RoundTripTest, ClipsWhoseFadesLeaveLittleOrNoMiddleComeBackWhole) {
+  struct Case {
+    std::int64_t fadeIn, fadeOut;
+  };
+  const Case cases[] = {{0, 999}, {0, 1000}, {0, 1001}, {1000, 1000}, {999, 1001}, {0, 2000}, {2000, 0}, {1200, 800}};
+  for (const Case& c : cases) {
+    for (const bool withKeys : {false, true}) {
+      SCOPED_TRACE("fade-in " + std::to_string(c.fadeIn) + ", fade-out " + std::to_string(c.fadeOut) +
+                   (withKeys ? ", gain envelope" : ", static gain"));
+      TempDir dir;
+      refhost::ExportSessionModel session;
+      session.name = "Fades";
+      session.sourceFiles.push_back(
+          refhost::MadeSource(1, refhost::ResolveAgainst(dir.File("media"), "take.wav"), "wav", 10000));
+      refhost::ClipModel faded = refhost::Clip(11, 1, 4000, 2000, 3000, "faded");
+      if (c.fadeIn) faded.fadeIn = refhost::FadeModel{0, c.fadeIn};
+      if (c.fadeOut) faded.fadeOut = refhost::FadeModel{2000 - c.fadeOut, 2000};
+      // A gain envelope over the fades, or a static gain alone.
+      faded.gainComponent =
+          withKeys ? refhost::ClipGain(0.5f, {{-6.0f, 3100}, {-3.0f, 4000}, {-1.0f, 4999}}) : refhost::ClipGain(0.5f);
+      refhost::ClipModel after = refhost::Clip(12, 1, 9000, 500, 0, "after");
+      session.tracks = {refhost::AudioTrack("Faded", {faded}), refhost::AudioTrack("Plain", {after})};
+      RoundTrip trip;
+      const std::vector<std::string> differences = Run(session, dir, &trip);
+      EXPECT_TRUE(differences.empty()) << DescribeDifferences(differences);
+      ASSERT_EQ(trip.session().tracks.size(), 2u);
+      ASSERT_EQ(trip.session().tracks[0]->clips.size(), 1u);
+      const refhost::ImportClipObject& clip = *trip.session().tracks[0]->clips[0];
+      EXPECT_EQ(clip.start, 4000);
+      EXPECT_EQ(clip.inPoint, 3000);
+      EXPECT_EQ(clip.duration, 2000);
+      auto length = [](const refhost::ImportFadeObject* f) {
+        return f ? f->record.endTime.value_or(0) - f->record.startTime.value_or(0) : 0;
+      };
+      EXPECT_EQ(length(clip.fadeIn), c.fadeIn);
+      EXPECT_EQ(length(clip.fadeOut), c.fadeOut);
+      if (clip.fadeOut) {
+        EXPECT_EQ(clip.fadeOut->record.endTime, 2000);
+      }
+    }
+  }
+}
+
 // OMF_ROUNDTRIP_SESSIONS asks for more sessions than the few of a normal run.
 TEST_P(RoundTripTest, SeededSessionsComeBackAsExported) {
   const char* asked = std::getenv("OMF_ROUNDTRIP_SESSIONS");

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -40,7 +41,11 @@ IMediaComposition* CKVFormat::CreateComposition(IMediaComposition* pSource, cons
   state.m_strAssetFolder = pszAssetFolder ? pszAssetFolder : "";
   auto* composition = new CKVComposition(name, state.m_strPath, state.m_strAssetFolder);
   state.m_compositions.push_back(composition);
-  composition->m_nSampleRate100 = state.m_nSampleRate100;
+  // Clip times go to the session's rate; the rate of the last media object read is only the
+  // fallback of a source that does not know it.
+  const std::uint32_t sessionRate = pSource ? pSource->GetSessionSampleRate() : 0;
+  composition->m_nSampleRate100 =
+      sessionRate != 0 && sessionRate <= UINT32_MAX / 100 ? sessionRate * 100 : state.m_nSampleRate100;
   return composition;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "Kelvane/KVPrivate.h"
@@ -73,19 +74,17 @@ CKvOmfEvent* CKVTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel* pDestination
   CopyRecordText(r.szMediaLocator, locator.empty() ? mediaPath.c_str() : locator.c_str(), "szMediaLocator");
   CopyRecordText(r.szFullPath, mediaPath.c_str(), "szFullPath");
 
-  r.nEditPoint = kvnum::Add32(pos, fin);
-  // Fades that cover the whole clip leave a body of 1 (they overlap) or 2 (they meet) samples.
-  const auto body = static_cast<std::uint32_t>(len) - static_cast<std::uint32_t>(fin) - static_cast<std::uint32_t>(fout);
-  if (body > static_cast<std::uint32_t>(len))
-    r.nLength = 1;
-  else if (body == 0)
-    r.nLength = 2;
-  else
-    r.nLength = static_cast<std::int32_t>(body);
-  r.nDatasetOffset = kvnum::Add32(off, fin);
+  // The host's clip is the body and both fades. Fades that fill the clip leave no body, and fades
+  // longer than the clip are cut to it, the fade-in first: the clip keeps its own length.
+  const auto whole = static_cast<std::uint32_t>(len);
+  const std::uint32_t rampUp = std::min(static_cast<std::uint32_t>(fin), whole);
+  const std::uint32_t rampDown = std::min(static_cast<std::uint32_t>(fout), whole - rampUp);
+  r.nEditPoint = kvnum::Add32(pos, static_cast<std::int32_t>(rampUp));
+  r.nLength = static_cast<std::int32_t>(whole - rampUp - rampDown);
+  r.nDatasetOffset = kvnum::Add32(off, static_cast<std::int32_t>(rampUp));
   r.nBitsPerSample = m.nBitsPerSample;
-  r.nRampUpLength = fin;
-  r.nRampDownLength = fout;
+  r.nRampUpLength = static_cast<std::int32_t>(rampUp);
+  r.nRampDownLength = static_cast<std::int32_t>(rampDown);
   r.nRampUpHalfLength = 0;
   r.nRampDownHalfLength = 0;
   r.fStartGain = ToFloatGain(pEvent->GetStartGain());
@@ -97,17 +96,8 @@ CKvOmfEvent* CKVTrack::AddEvent(IMediaEvent* pEvent, IMediaChannel* pDestination
     CopyPoints(r.panList, details->GetPanPoints());
   }
 
-  if (len == fin) {
-    r.nLength = kvnum::Sub32(len, fout);
-    r.nRampUpLength = 0;
-    r.nEditPoint = pos;
-    r.nDatasetOffset = off;
-    r.fStartGain = 0.0f;
-  }
-  if (r.nRampDownLength == r.nLength) {
-    r.nRampDownLength = 0;
-    r.fClipGain = 0.0f;
-  }
+  // A fade-in over the whole clip starts from silence; the fade and the clip's gain stay.
+  if (rampUp == whole) r.fStartGain = 0.0f;
   if (r.nBitsPerSample == 0) {
     r.nBitsPerSample = 16;
     if (r.fStartGain == 0.0f) {

@@ -71,7 +71,7 @@ class COMFFormat : public IMediaFormat {
   std::int32_t m_nSd2MediaCount = 0;
   std::int32_t m_nWaveMediaCount = 0;
   std::int32_t m_nStereoClipCount = 0;
-  bool m_bMediaWriteFailed = false;  // the last import could not write converted audio
+  bool m_bNoMediaWritten = false;  // the last import had audio to convert and could write none of it
   char m_szCompanyName[512] = {};
   char m_szProductName[512] = {};
   ProductVersion m_productVersion{};

@@ -187,7 +187,7 @@ bool COMFFormat::Import(const char* path, const char* assetFolder, IMediaFormat*
   m_timecode = timecode;
   state.m_timecode = timecode;
   state.m_sampleRate = {0, 1};
-  state.m_bMediaWriteFailed = false;
+  state.m_nFilesWritten = state.m_nFilesNotWritten = 0;
   state.m_strAssetFolder = assetFolder ? assetFolder : "";
   state.m_pOwner = this;
   state.m_pOwnerMediaDataCount = &m_nMediaDataCount;
@@ -197,7 +197,7 @@ bool COMFFormat::Import(const char* path, const char* assetFolder, IMediaFormat*
     LogPrintf(1, 0, "%s", "ImportMedia: no media found or aborted");
     if (m_pProgress) m_pProgress->AddToWarning("ImportMedia: no media found or aborted", 3502, 0);
   }
-  m_bMediaWriteFailed = state.m_bMediaWriteFailed;
+  m_bNoMediaWritten = state.m_nFilesNotWritten > 0 && state.m_nFilesWritten == 0;
   if (state.m_sampleRate.numerator == 0) state.m_sampleRate = m_editRate;
   m_sampleRate = state.m_sampleRate;
 

@@ -116,11 +116,6 @@ void WarnMissingSamples(CProgressDlg* progress, const std::string& media, std::u
   if (progress) progress->AddToWarning(text, 0, 0);
 }
 
-// The import then ends with an error: the asset folder did not take the converted audio.
-void MarkWriteFailed(COMFMediaChannel& c) {
-  if (c.m_pMediaObject && c.m_pMediaObject->m_pPrivate) c.m_pMediaObject->m_pPrivate->m_bMediaWriteFailed = true;
-}
-
 void WarnCreateFailure(CProgressDlg* progress, const char* what, const std::string& path) {
   LogPrintf(1, 0, "%s", what);
   LogPrintf(1, 0, "%s", path.c_str());
@@ -180,22 +175,24 @@ class PendingAiff {
     return m_writer != nullptr;
   }
   CAIFFormat& writer() { return *m_writer; }
-  // The header made to describe exactly the samples written, the file closed and moved into place.
-  bool Finish(std::uint32_t samplesWritten) {
+  // The header made to describe exactly the samples written, the file closed and moved into
+  // place; null when that went through, else what failed.
+  const char* Finish(std::uint32_t samplesWritten) {
     CAIFFormat& w = *m_writer;
     if (samplesWritten != w.nTotalSamples) {
       LogPrintf(1, 0, "Source media shorter than described: %u of %u samples", static_cast<unsigned>(samplesWritten),
                 static_cast<unsigned>(w.nTotalSamples));
       w.nTotalSamples = samplesWritten;
       w.nFrames = w.nChannels ? samplesWritten / w.nChannels : 0;
-      if (AifFailed(w.WriteHeader())) return false;
+      if (AifFailed(w.WriteHeader())) return "WriteSamples failed";
     }
     // Samples still held by the writer go out at its close, which may be where a full disk shows.
-    if (AifFailed(w.Close())) return false;
+    if (AifFailed(w.Close())) return "WriteSamples failed";
     m_writer.reset();
-    if (!os::MoveFileReplace(m_temp, m_final)) return false;
+    // Something that is no file (a folder) can stand at the final name.
+    if (!os::MoveFileReplace(m_temp, m_final)) return "The converted file could not replace what stands at its name";
     m_done = true;
-    return true;
+    return nullptr;
   }
   void Abandon() {
     if (m_done) return;
@@ -258,6 +255,18 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
     return 0;
   }
   const std::string mediaName = m_pMediaObject ? m_pMediaObject->GetName() : GetName();
+  MediaImportContext* const context = m_pMediaObject ? m_pMediaObject->m_pPrivate : nullptr;
+  // A file that cannot be written is the loss of this media alone: its clips stay offline, and
+  // the other media and every composition still import. The import fails only when no file at
+  // all could be written.
+  auto notWritten = [&](const char* what) {
+    CloseMedia();
+    SetMetrics(&work);
+    WarnCreateFailure(progress, what, path);
+    if (context) ++context->m_nFilesNotWritten;
+    if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = std::string();
+    return 0;
+  };
   if (!Media()) {
     // Nothing of it is in the file: no file is made, and an earlier one of that name stays.
     WarnMissingSamples(progress, mediaName, work.nSamples, work.nSamples);
@@ -282,11 +291,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
   mediaMetrics header = work;
   header.nSamples = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{work.nSamples} * channels, 0xFFFFFFFFu));
   PendingAiff pending(path);
-  if (!pending.Create(header)) {
-    MarkWriteFailed(*this);
-    WarnCreateFailure(progress, "CreateAIFFfile failed", path);
-    return Media() ? -1 : 0;
-  }
+  if (!pending.Create(header)) return notWritten("CreateAIFFfile failed");
   const std::uint32_t total = work.nSamples;
   LogPrintf(1, 0, "  The source media is %d samples   ", static_cast<int>(total));
   if (channels == 2 && progress) {
@@ -306,12 +311,7 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
       const std::uint32_t ask = std::min(fullRead, total - done);
       // Each read lands in the AIFC's own block and is put in its order there.
       std::uint8_t* room = pending.writer().SampleRoom(ask * channels, done * channels);
-      if (!room) {
-        CloseMedia();
-        MarkWriteFailed(*this);
-        WarnCreateFailure(progress, "WriteSamples failed", path);
-        return -1;
-      }
+      if (!room) return notWritten("WriteSamples failed");
       unfilled = ask * channels;
       bool bigEndian = false;
       const std::uint32_t got = stored ? ReadStoredSamples(ask, room, &bigEndian) : ReadSamples(ask, room);
@@ -336,14 +336,10 @@ std::int32_t COMFMediaChannel::ConvertToAIFF() {
     if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = std::string();
     return 0;
   }
-  if (!pending.Finish(done * channels)) {
-    CloseMedia();
-    MarkWriteFailed(*this);
-    WarnCreateFailure(progress, "WriteSamples failed", path);
-    return -1;
-  }
+  if (const char* failed = pending.Finish(done * channels)) return notWritten(failed);
   CloseMedia();
   if (done < total) WarnMissingSamples(progress, mediaName, total - done, total);
   if (converted) (*converted)[m_pDestChannel->m_strMobIDText] = path;
+  if (context) ++context->m_nFilesWritten;
   return 0;
 }

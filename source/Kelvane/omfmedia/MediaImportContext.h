@@ -37,12 +37,15 @@ class MediaImportContext {
   // External AIFF files looked at in this import, by path: the many clips that play one file
   // open it once.
   std::map<std::string, ExternalAiffHeader> m_externalAiff;
-  bool m_bMediaWriteFailed = false;  // a converted file could not be created or written
+  // Converted files written, and ones that could not be created or written.
+  std::uint32_t m_nFilesWritten = 0;
+  std::uint32_t m_nFilesNotWritten = 0;
   std::vector<COMFMediaObject*> m_mediaObjects;  // owned
 };
 
-// What the media pass answers: false when the file has no master mob or a media object stopped
-// (an abort or a failed conversion); the rate most channels share, 0 when none was counted.
+// What the media pass answers: false when the file has no master mob, a media object stopped (an
+// abort or a failed conversion) or a converted file could not be written; the rate most
+// channels share, 48000 when none was counted.
 struct MediaPassResult {
   bool complete = false;
   std::uint32_t sampleRate = 0;

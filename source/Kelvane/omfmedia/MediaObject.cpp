@@ -282,7 +282,7 @@ MediaPassResult ImportMasterMobs(MediaImportContext& media, IMediaFormat* destin
   }
   iter.Destroy();
   if (progress) progress->Progress(1);
-  return {!aborted, vote.Winner()};
+  return {!aborted && media.m_nFilesNotWritten == 0, vote.Winner()};
 }
 
 MediaImportContext::~MediaImportContext() { ClearMedia(); }

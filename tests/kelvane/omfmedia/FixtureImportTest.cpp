@@ -418,6 +418,68 @@ TEST_F(FixtureImport, ATrackWithoutPhysicalNumberPlaysTheChannelOfItsPlace) {
   ExpectConverted(stereo, 0, stereo.frames);
 }
 
+// Clip times go from each track's edit rate to the session's rate, which the media vote for;
+// each converted file keeps its media's own rate. The media read last has a rate of its own, so
+// that times taken at the last media's rate show.
+TEST_F(FixtureImport, ClipTimesOfMixedRatesAreConvertedToTheSessionRate) {
+  struct Played {
+    std::int32_t mediaRate, trackRate;
+    std::int64_t lead, in, length;
+  };
+  struct Layout {
+    const char* what;
+    std::int32_t sessionRate;
+    std::vector<Played> media;
+  };
+  const Layout layouts[] = {
+      {"session of 44100",
+       44100,
+       {{44100, 44100, 4000, 500, 3000}, {48000, 48000, 1000, 240, 4800}, {44100, 48000, 777, 333, 2999},
+        {96000, 44100, 12345, 1001, 3001}}},
+      {"session of 48000",
+       48000,
+       {{48000, 44100, 4000, 500, 3000}, {44100, 44100, 1000, 240, 4410}, {48000, 48000, 777, 333, 2999},
+        {96000, 48000, 12345, 1001, 3001}}},
+  };
+  // The host's samples for a time in units of `rate`, as the clip times are converted: floor.
+  auto samples = [](std::int64_t units, std::int32_t rate, std::int32_t session) { return units * session / rate; };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    std::vector<FixtureMedia> media;
+    std::uint32_t seed = 300;
+    for (const Played& p : layout.media) {
+      ++seed;
+      FixtureMedia m = Media(("at " + std::to_string(p.mediaRate)).c_str(), seed % 2 ? "AIFC" : "WAVE", 16, 1, 6000, seed);
+      m.rate = Rational{p.mediaRate, 1};
+      m.trackRate = Rational{p.trackRate, 1};
+      m.clipLead = p.lead;
+      m.clipIn = p.in;
+      m.clipLength = p.length;
+      media.push_back(m);
+    }
+    Write(media);
+    Import();
+    ASSERT_EQ(outcome.conversionResult, 0);
+    const refhost::ImportSessionObject& session = *outcome.host->importSession();
+    EXPECT_EQ(session.sampleRate, layout.sessionRate);
+    ASSERT_EQ(session.tracks.size(), media.size());
+    for (std::size_t i = 0; i < media.size(); ++i) {
+      const Played& p = layout.media[i];
+      SCOPED_TRACE(media[i].name + " on a track of " + std::to_string(p.trackRate));
+      ExpectConverted(media[i], i, media[i].frames);
+      EXPECT_EQ(ReadAiff(AiffOf(i)).rate, static_cast<double>(p.mediaRate));
+      if (SoxAvailable()) {
+        EXPECT_EQ(CommandOutput("sox --i -r '" + AiffOf(i) + "'"), std::to_string(p.mediaRate) + "\n") << "sox";
+      }
+      ASSERT_EQ(session.tracks[i]->clips.size(), 1u);
+      const refhost::ImportClipObject& clip = *session.tracks[i]->clips[0];
+      EXPECT_EQ(clip.start, samples(p.lead, p.trackRate, layout.sessionRate));
+      EXPECT_EQ(clip.inPoint, samples(p.in, p.trackRate, layout.sessionRate));
+      EXPECT_EQ(clip.duration, samples(p.length, p.trackRate, layout.sessionRate));
+    }
+  }
+}
+
 TEST_F(FixtureImport, ShortMediaConvertsWhatIsThereAndMissingMediaIsReported) {
   FixtureMedia shortMedia = Media("short", "AIFC", 24, 1, 10000, 41);
   shortMedia.storedFrames = 6000;
@@ -489,6 +551,57 @@ TEST_F(FixtureImport, AReimportWhoseConversionFailsKeepsTheEarlierFiles) {
   Import();
   EXPECT_TRUE(Warned(0, "kept: 20000 of 20000 samples missing"));
   ExpectConverted(media[0], 0, media[0].frames);
+}
+
+// A folder standing where one converted file must go: that file is warned about with its path,
+// its clips stay offline, and every other media and every track still import. What stood in the
+// asset folder before is kept.
+TEST_F(FixtureImport, AConvertedFileThatCannotBeWrittenLeavesItsClipsOfflineAndTheRestImports) {
+  const std::vector<FixtureMedia> media = {Media("first", "AIFC", 16, 1, 3000, 111), Media("blocked", "WAVE", 24, 2, 4000, 112),
+                                           Media("third", "AIFC", 24, 1, 5000, 113)};
+  Write(media);
+  fs::create_directories(AiffOf(1));
+  std::ofstream(AiffOf(1) + "/kept.txt") << "kept";
+  Import();
+  ASSERT_EQ(outcome.conversionResult, 0);
+  const auto& messages = outcome.host->context().messages();
+  std::vector<std::string> seen;
+  for (const auto& m : messages) seen.push_back(m.number ? std::to_string(m.number) : m.text.value_or(""));
+  const auto at = [&](const std::string& what) { return std::find(seen.begin(), seen.end(), what) - seen.begin(); };
+  const std::string blockedPath = fs::path(AiffOf(1)).lexically_normal().string();
+  std::ptrdiff_t pathAt = static_cast<std::ptrdiff_t>(seen.size());
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (fs::path(seen[i]).lexically_normal().string() == blockedPath) pathAt = static_cast<std::ptrdiff_t>(i);
+  ASSERT_LT(at("3503"), static_cast<std::ptrdiff_t>(seen.size()));
+  EXPECT_EQ(pathAt, at("3503") + 1) << "the path follows the warning";
+  EXPECT_GT(at("3502"), pathAt);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "3503"), 1);
+  for (const auto& m : messages) EXPECT_NE(m.op, "AddError");
+
+  ExpectConverted(media[0], 0, media[0].frames);
+  ExpectConverted(media[2], 2, media[2].frames);
+  EXPECT_TRUE(fs::is_directory(AiffOf(1)));
+  std::ifstream kept(AiffOf(1) + "/kept.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "kept");
+  const refhost::ImportSessionObject& session = *outcome.host->importSession();
+  ASSERT_EQ(session.tracks.size(), 4u);  // one per channel
+  EXPECT_EQ(ClipCount(), 4u);
+  EXPECT_EQ(session.mediaAssets.size(), media.size());
+  // Each clip plays its own media's file; the blocked media's clips name the file it should have
+  // been: offline, not another's audio.
+  std::map<std::int32_t, std::string> assetPaths;
+  for (const refhost::MediaAssetObject* asset : session.mediaAssets)
+    assetPaths[asset->id] = asset->filePath ? fs::path(*asset->filePath).lexically_normal().string() : "";
+  const std::size_t mediaOfTrack[] = {0, 1, 1, 2};
+  for (std::size_t t = 0; t < 4; ++t) {
+    const FixtureMedia& m = media[mediaOfTrack[t]];
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(session.tracks[t]->clips.size(), 1u);
+    const refhost::ImportClipObject& clip = *session.tracks[t]->clips[0];
+    ASSERT_TRUE(clip.mediaAssetId);
+    EXPECT_EQ(assetPaths[*clip.mediaAssetId], fs::path(AiffOf(mediaOfTrack[t])).lexically_normal().string());
+    EXPECT_EQ(clip.duration, m.frames);
+  }
 }
 
 TEST_F(FixtureImport, MediaPlayedByManyMasterMobsAndClipsIsConvertedOnce) {

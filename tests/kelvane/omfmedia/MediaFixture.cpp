@@ -262,12 +262,18 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
   } else {
     for (std::size_t i = 0; i < media.size(); ++i)
       for (std::int32_t c = 1; c <= media[i].channels; ++c) {
+        const FixtureMedia& m = media[i];
         std::vector<ToolkitObject> clips;
-        const std::int64_t length = media[i].frames / options.clipsPerTrack;
+        if (m.clipLead > 0) {
+          ToolkitObject filler = nullptr;
+          w.Ok(omfiFillerCreate(w.file, w.sound, m.clipLead, &filler));
+          clips.push_back(filler);
+        }
+        const std::int64_t length = m.clipLength ? m.clipLength : m.frames / options.clipsPerTrack;
         for (std::int32_t k = 0; k < options.clipsPerTrack; ++k)
           clips.push_back(w.Clip(playedBy[i][static_cast<std::size_t>(k) % playedBy[i].size()],
-                                 static_cast<std::uint32_t>(c), length, k * length));
-        w.AudioTrack(comp, nextTrack++, media[i].rate, clips);
+                                 static_cast<std::uint32_t>(c), length, m.clipIn + k * length));
+        w.AudioTrack(comp, nextTrack++, m.trackRate.numerator ? m.trackRate : m.rate, clips);
       }
     if (options.shape == FixtureShape::kMasterSequence) {
       ToolkitObject sequence = w.SequenceMaster(media, fileMobs);

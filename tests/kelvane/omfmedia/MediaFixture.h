@@ -27,6 +27,11 @@ struct FixtureMedia {
   bool external = false;
   bool externalSaysOmfi = false;  // its descriptor claims OMF media, as files of older writers do
   std::uint32_t seed = 1;
+  // kClipPerMaster with one clip: the composition track that plays the media, at its own edit
+  // rate (0: the media's rate), its clip after a filler of `clipLead`, from `clipIn` for
+  // `clipLength` (0: the whole media), all in that track's edit units.
+  Rational trackRate{0, 1};
+  std::int64_t clipLead = 0, clipIn = 0, clipLength = 0;
 };
 
 enum class FixtureShape {

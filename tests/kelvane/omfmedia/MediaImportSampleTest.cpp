@@ -177,33 +177,55 @@ TEST(ExternalMedia, RawReferencesAreDescribedFromTheirLocatorsAndNothingIsConver
   EXPECT_EQ(reader.opens, 0u);
 }
 
-TEST(EmbeddedMedia, AnAssetFolderThatCannotBeWrittenEndsTheImportWithAnErrorNamingIt) {
+// The messages name the asset folder and what is wrong with it, never the OMF file; nothing that
+// stood there before is touched.
+TEST(EmbeddedMedia, AnAssetFolderThatIsMissingOrReadOnlyEndsTheImportNamingIt) {
   if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
   SampleMediaReader reader;
   TempDir dir;
-  // A file where the folder should be (as root, a read-only folder would still take files).
-  const std::string blocked = dir.path() + "/blocked";
+  const std::string blocked = dir.path() + "/blocked";  // a file where the folder should be
   WriteWholeFile(blocked, "x");
-  for (const std::string& folder : {blocked, blocked + "/under"}) {
-    SCOPED_TRACE(folder);
+  struct Case {
+    std::string folder, says;
+  };
+#ifdef _WIN32
+  const std::string kSeparator = "\\";
+#else
+  const std::string kSeparator = "/";
+#endif
+  std::vector<Case> cases = {{blocked, "The asset folder does not exist: "},
+                             {blocked + "/under", "The asset folder does not exist: "}};
+#ifndef _WIN32
+  // Read-only for everyone: refused also when the user running the import could still write.
+  const std::string readOnly = dir.path() + "/read-only";
+  fs::create_directories(readOnly);
+  WriteWholeFile(readOnly + "/earlier.aif", "earlier");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  cases.push_back({readOnly, "The asset folder cannot be written: "});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
     refhost::ImportDocument doc;
     doc.path = Sample("Complx2x.omf");
-    doc.session.assetFolder = folder;
+    doc.session.assetFolder = c.folder;
     LogCapture log;
     refhost::RunOutcome outcome = refhost::RunImportDocument(doc, SessionInterface);
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_TRUE(outcome.host->AllAuditsClean());
-    bool error = false, named = false;
-    for (const auto& m : outcome.host->context().messages()) {
-      error = error || (m.op == "AddError" && m.number == 3000);
-      named = named || (m.text && m.text->find(folder) != std::string::npos);
-    }
-    EXPECT_TRUE(error);
-    EXPECT_TRUE(named);
+    std::vector<std::string> seen;
+    for (const auto& m : outcome.host->context().messages())
+      seen.push_back(m.op + " " + std::to_string(m.number) + (m.text ? " " + *m.text : ""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"AddWarning 3503", "AddWarningText 0 " + c.says + c.folder + kSeparator}));
     EXPECT_TRUE(outcome.host->importSession()->tracks.empty());
     EXPECT_EQ(reader.opens, 0u);
-    EXPECT_EQ(ReadWholeFile(blocked), "x");
   }
+  EXPECT_EQ(ReadWholeFile(blocked), "x");
+#ifndef _WIN32
+  EXPECT_EQ(ReadWholeFile(readOnly + "/earlier.aif"), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 1);
+  fs::permissions(readOnly, fs::perms::owner_all);
+#endif
 }
 
 TEST(EmbeddedMedia, ACutStreamEndsTheFileWhereItsSamplesEndAndTheHeaderSaysSo) {
@@ -340,7 +362,9 @@ class FileSizeLimit {
   void (*m_handler)(int) = nullptr;
 };
 
-TEST(EmbeddedMedia, AFailedWriteEndsTheConversionWithFailureAndLeavesNoFile) {
+// A disk that takes no converted file: every file is warned about with its path, and the import
+// fails naming the folder.
+TEST(EmbeddedMedia, AFullDiskEndsTheImportNamingTheAssetFolderAndLeavesNoFile) {
   if (!SamplesPresent()) GTEST_SKIP() << "samples absent";
   TempDir assets;
   LogCapture log;
@@ -353,13 +377,17 @@ TEST(EmbeddedMedia, AFailedWriteEndsTheConversionWithFailureAndLeavesNoFile) {
     outcome = refhost::RunImportDocument(doc, SessionInterface);
   }
   std::set<std::int32_t> numbers;
-  for (const auto& m : outcome.host->context().messages()) numbers.insert(m.number);
+  bool named = false;
+  for (const auto& m : outcome.host->context().messages()) {
+    numbers.insert(m.number);
+    named = named || (m.text && *m.text == "No converted audio could be written into the asset folder " + assets.path() + "/");
+  }
   EXPECT_TRUE(numbers.count(3503));
   EXPECT_TRUE(numbers.count(3502));
+  EXPECT_FALSE(numbers.count(3000));
+  EXPECT_TRUE(named);
   EXPECT_NE(log.LogText().find("WriteSamples failed"), std::string::npos);
-  // A full disk is no success: the import ends with an error naming the folder.
   EXPECT_FALSE(outcome.Succeeded());
-  EXPECT_TRUE(numbers.count(3000));
   EXPECT_TRUE(AiffFiles(assets.path()).empty());
   EXPECT_TRUE(outcome.host->AllAuditsClean());
 }

@@ -52,10 +52,12 @@ TEST(ImportDriver, AudioMediaWithoutAnAssetFolderFromTheHostIsRefused) {
   refhost::RunOutcome outcome = ImportThroughHost(Sample("Complx2x.omf"));
   EXPECT_EQ(outcome.conversionResult, -4);
   EXPECT_TRUE(outcome.host->AllAuditsClean());
-  ASSERT_EQ(outcome.host->context().messages().size(), 1u);
-  EXPECT_EQ(outcome.host->context().messages()[0].op, "AddError");
-  EXPECT_EQ(outcome.host->context().messages()[0].number, 3000);
-  EXPECT_NE(log.LogText().find("No asset folder from host"), std::string::npos);
+  // Named as what it is, not as a file that is no OMF file.
+  ASSERT_EQ(outcome.host->context().messages().size(), 2u);
+  EXPECT_EQ(outcome.host->context().messages()[0].op, "AddWarning");
+  EXPECT_EQ(outcome.host->context().messages()[0].number, 3503);
+  EXPECT_EQ(outcome.host->context().messages()[1].text, "The host gave no asset folder for the converted audio.");
+  EXPECT_NE(log.LogText().find("The host gave no asset folder"), std::string::npos);
   EXPECT_FALSE(outcome.host->importSession()->description);
 }
 

@@ -123,6 +123,10 @@ CTList<CKvOmfTrack*>* COMFComposition::DetachTrackList() { return nullptr; }
 void COMFComposition::SetParentObj(void*) {}
 IMediaTrack* COMFComposition::FindTrack(const char*) { return nullptr; }
 bool COMFComposition::HasTrack(const char*) { return false; }
+// The rate the media pass voted for, which the session is set to.
+std::uint32_t COMFComposition::GetSessionSampleRate() {
+  return m_pRecord->owner ? m_pRecord->owner->m_sampleRate.numerator : 0;
+}
 
 void COMFComposition::Import(IMediaComposition* pDestination, CProgressDlg* pProgress) {
   COMFCompositionRecord& rec = *m_pRecord;

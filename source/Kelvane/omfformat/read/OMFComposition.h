@@ -65,6 +65,7 @@ class COMFComposition : public IMediaComposition {
   IMediaTrack* FindTrack(const char* pszTrackName) override;
   bool HasTrack(const char* pszTrackName) override;
   void Import(IMediaComposition* pDestination, CProgressDlg* pProgress) override;
+  std::uint32_t GetSessionSampleRate() override;
 
   COMFCompositionRecord* m_pRecord;
   std::uint32_t m_nTrackOrdinal = 0;

@@ -33,7 +33,9 @@ class StandInDestination : public CKVFormat {
                                        const char* assetFolder) override {
     if (m_state) {
       RegisterStandInMedia(*m_state, m_options.mediaSamples, m_options.throwingMedia);
-      m_pFormatPrivate->m_nSampleRate100 = m_options.sampleRate100;  // the stand-ins' rate
+      // The session runs at the stand-ins' rate, as the vote over them would give.
+      m_state->m_sampleRate = {m_options.sampleRate100 / 100, 1};
+      m_pFormatPrivate->m_nSampleRate100 = m_options.sampleRate100;
       m_state = nullptr;
     }
     return CKVFormat::CreateComposition(source, omfFolder, assetFolder);

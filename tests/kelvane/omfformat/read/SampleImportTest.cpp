@@ -32,8 +32,10 @@ TEST_P(EverySample, OpensAndImportsItsCompositionsWithoutMedia) {
   ASSERT_EQ(r.compositions.size(), c.soundTracks.size());
   for (std::size_t i = 0; i < c.soundTracks.size(); ++i) {
     EXPECT_EQ(r.compositions[i].size(), c.soundTracks[i]) << "composition " << i;
-    // While the toolkit reads no sample stream, no channel has samples and no clip makes an event.
-    for (const ImportedTrack& t : r.compositions[i]) EXPECT_TRUE(t.events.empty()) << t.name;
+    // No converted file can be written into the fixture's missing asset folder: a clip comes only
+    // as an offline clip that names its media.
+    for (const ImportedTrack& t : r.compositions[i])
+      for (const ImportedEvent& e : t.events) EXPECT_FALSE(e.media.empty()) << t.name;
   }
   const std::string log = run.LogText();
   EXPECT_NE(log.find("Master MOB(s)"), std::string::npos);
@@ -86,9 +88,9 @@ TEST(SampleImport, CompositionTimecodeAndEditRateComeFromTheFirstTimecodeTrack) 
   EXPECT_EQ(complex.result.timecode.fps, 30);
   EXPECT_EQ(complex.result.editRate.numerator, 2997u);
   EXPECT_EQ(complex.result.editRate.denominator, 100u);
-  // The fixture's asset folder does not exist: the conversion fails, its media objects are
-  // dropped and the vote, counting none, gives 48000.
-  EXPECT_EQ(complex.result.sampleRate.numerator, 48000u);
+  // The fixture's asset folder does not exist: the files cannot be written, but the media objects
+  // stay, offline, and the vote counts their rate.
+  EXPECT_EQ(complex.result.sampleRate.numerator, 44100u);
   EXPECT_NE(complex.LogText().find(" TC: start 0 rate 30 fps Drop"), std::string::npos);
 
   ImportRun noTimecode(SampleFile("Media2x.omf"));
