@@ -138,6 +138,16 @@ ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence, WalkFail
   }
 }
 
+ToolkitObject PieceSourceClip(ToolkitFile* file, ToolkitObject piece) {
+  if (IsOfClass(file, piece, "SCLP")) return piece;
+  if (!IsOfClass(file, piece, "NEST") || Is1x(file)) return nullptr;
+  ScopedIterator iter(file);
+  ToolkitObject slot = nullptr;
+  while (omfiNestWalkSlots(iter.get(), piece, &slot) == OM_ERR_NONE)
+    if (IsOfClass(file, slot, "SCLP")) return slot;
+  return nullptr;
+}
+
 bool ResolveSourceClip(ToolkitFile* file, ToolkitObject track, ToolkitObject* mob) {
   *mob = nullptr;
   CheckFlagOff off(file);

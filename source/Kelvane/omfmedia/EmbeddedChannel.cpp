@@ -178,22 +178,7 @@ void COMFMediaChannel::Import() {
   segment = media::TrackSegment(m_hFile, m_hTrack);
   std::int32_t figure = 0;
   if (IsOfClass(m_hFile, segment, "NEST")) {
-    if (media::Is1x(m_hFile)) RaiseOmfError(OM_ERR_NOT_IN_15);
-    ScopedIterator iter(m_hFile);
-    for (;;) {
-      ToolkitObject slot = nullptr;
-      omfErr_t code = omfiNestWalkSlots(iter.get(), segment, &slot);
-      if (code == OM_ERR_NO_MORE_OBJECTS) break;
-      Check(code);
-      if (IsOfClass(m_hFile, slot, "SCLP")) {
-        Check(omfiSourceClipFollowRef(m_hFile, slot, &m_hSourceMob));
-        break;
-      }
-      if (IsOfClass(m_hFile, slot, "SEQU")) {
-        if (ToolkitObject clip = FirstSoundClip(m_hFile, slot))
-          Check(omfiSourceClipFollowRef(m_hFile, clip, &m_hSourceMob));
-      }
-    }
+    if (ToolkitObject mob = media::NestMediaMob(m_hFile, segment)) m_hSourceMob = mob;
     m_hSegment = segment;
     ToolkitObject kind = nullptr;
     omfLength_t length = 0;
@@ -211,7 +196,11 @@ void COMFMediaChannel::Import() {
     OpenMedia();
     figure = count;
   } else if (IsOfClass(m_hFile, segment, "SEQU")) {
-    if (ToolkitObject clip = FirstSoundClip(m_hFile, segment)) {
+    std::uint32_t nestOpens = 0;
+    ToolkitObject clip = media::FirstClipOpeningNests(m_hFile, segment, m_hMedia, &nestOpens);
+    m_nOpenCount += nestOpens;
+    if (nestOpens) figure = 1;
+    if (clip) {
       ToolkitObject mob = nullptr;
       Check(omfiSourceClipFollowRef(m_hFile, clip, &mob));
       std::int16_t count = 1;
