@@ -6,14 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "FixtureAiff.h"
-#include "MediaFixture.h"
-#include "refhost/PluginLoader.h"
-#include "refhost/Runner.h"
+#include "PluginImport.h"
 #include "refhost/ValueScale.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -52,41 +48,18 @@ double WrittenLevel(const std::vector<std::pair<std::int64_t, std::int32_t>>& ga
   return gain.back().second / 1000.0;
 }
 
-class PiecesImport : public ::testing::Test {
+class PiecesImport : public PluginImport {
  protected:
-  void SetUp() override {
-#ifndef _WIN32
-    ::setenv("XDG_DATA_HOME", dir.File("appdata").c_str(), 1);
-#endif
-    ASSERT_TRUE(library.Open(OMF_PLUGIN_PATH)) << library.error();
-  }
-
   void Run(const std::vector<FixtureMedia>& media, const FixturePieces& pieces) {
-    const std::string omf = dir.File("pieces.omf");
     FixtureOptions options;
     options.shape = FixtureShape::kMasterPieces;
     options.pieces = pieces;
-    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
-    const omfErr_t written = WriteMediaFixture(omf, media, options);
-    omfsSessionStop();
-    ASSERT_EQ(written, OM_ERR_NONE);
-    ids = FixtureFileMobIds();
-    refhost::ImportDocument doc;
-    doc.path = omf;
-    doc.session.assetFolder = dir.File("assets");
-    outcome = refhost::RunImportDocument(doc, library.Entry());
-    ASSERT_EQ(outcome.conversionResult, 0);
+    PluginImport::Run(media, options);
   }
 
   // The clips of the track that plays the master mob of pieces: the fixture's last.
   const std::vector<refhost::ImportClipObject*>& PieceClips() const {
     return outcome.host->importSession()->tracks.back()->clips;
-  }
-
-  std::string AssetPath(const refhost::ImportClipObject& clip) const {
-    for (const refhost::MediaAssetObject* a : outcome.host->importSession()->mediaAssets)
-      if (clip.mediaAssetId && a->id == *clip.mediaAssetId && a->filePath) return *a->filePath;
-    return {};
   }
 
   // Every piece a clip at its place on its own media, which holds that media's samples exactly.
@@ -101,15 +74,11 @@ class PiecesImport : public ::testing::Test {
       EXPECT_EQ(c.inPoint, want[k].inPoint);
       EXPECT_EQ(c.duration, want[k].duration);
       const std::string asset = AssetPath(c);
-      EXPECT_EQ(asset, dir.File("assets") + "/" + ids[want[k].media] + ".aif");
+      EXPECT_EQ(asset, Assets() + "/" + ids[want[k].media] + ".aif");
       ExpectAiffHolds(asset, media[want[k].media], media[want[k].media].frames);
     }
   }
 
-  TempDir dir;
-  refhost::PluginLibrary library;
-  std::vector<std::string> ids;
-  refhost::RunOutcome outcome;
 };
 
 FixtureMedia Piece(const char* name, std::int32_t bits, std::int64_t frames, std::uint32_t seed) {

@@ -14,6 +14,23 @@ COMFMediaChannel* ChannelOf(COMFFormatPrivate& format, const SourceRef& ref) {
   return format.m_recordsByMobID[MobIDText(ref.sourceID)].m_pChannel;
 }
 
+// The channel of the master-mob track that the clip names. The channels of one multichannel file
+// mob are registered under its one mob ID, so the channel found by that ID may be another
+// track's, and the clip would take that channel's name.
+COMFMediaChannel* ChannelOfClipTrack(ToolkitFile* file, ToolkitObject component, ToolkitObject master,
+                                     COMFMediaChannel* found) {
+  ToolkitObject clip = PieceSourceClip(file, component);
+  SourceRef ref{};
+  ToolkitObject track = nullptr;
+  if (!master || !found->m_pMediaObject || !clip || omfiSourceClipReadRef(file, clip, &ref) != OM_ERR_NONE ||
+      omfiMobFindTrackByID(file, master, ref.sourceTrackID, &track) != OM_ERR_NONE)
+    return found;
+  for (COMFMediaChannel* c : found->m_pMediaObject->m_channels)
+    if (c->m_hMasterMob == master && c->m_hTrack == track && c->m_hFileMob == found->m_hFileMob && c->m_pDestChannel)
+      return c;
+  return found;
+}
+
 std::int32_t To32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
 // The level an envelope has at `x`: its points joined by straight lines, held flat before the
@@ -100,6 +117,7 @@ std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
     LogPrintf(1, 0, "%s", "Media object missing");
     return result;
   }
+  m_pChannel = ChannelOfClipTrack(m_hFile, m_hObject, m_hClipMasterMob, m_pChannel);
   CKvOmfEvent* event = destination->AddEvent(this, m_pChannel->m_pDestChannel, m_pChannel->m_strMediaFile.c_str());
   if (out)
     *out = event;
