@@ -112,7 +112,10 @@ bool ResolveSegment(ToolkitFile* file, ToolkitObject segment, ToolkitObject* mob
       if (code == OM_ERR_NO_MORE_OBJECTS) break;
       Check(code);
       if (IsOfClass(file, cpnt, "SCLP")) {
-        Check(omfiSourceClipFollowRef(file, cpnt, mob));
+        // A piece whose mob the file does not hold has no media; the next piece may have.
+        ToolkitObject followed = nullptr;
+        if (omfiSourceClipFollowRef(file, cpnt, &followed) != OM_ERR_NONE) continue;
+        *mob = followed;
         return true;
       }
       if (IsOfClass(file, cpnt, "NEST") && ResolveNest(file, cpnt, mob)) found = true;

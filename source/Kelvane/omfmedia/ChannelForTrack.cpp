@@ -245,14 +245,12 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
           if (count == 0 && !channel->Media()) appendNow = false;
         } else if (IsOfClass(file, seg, "SEQU")) {
           std::uint32_t opens = 0;
-          if (ToolkitObject clip = media::FirstClipOpeningNests(file, seg, m_hMedia, &opens)) {
-            ToolkitObject mob = nullptr;
-            Check(omfiSourceClipFollowRef(file, clip, &mob));
+          media::SequenceClip first;
+          if (media::FirstSequenceClip(file, seg, m_hMedia, &opens, &first)) {
             std::int16_t count = 1;
-            Check(MediaAccess().MobCountChannels(file, mob, 1, soundKind, &count));
+            Check(MediaAccess().MobCountChannels(file, first.mob, 1, soundKind, &count));
             channel->m_nSubChannels = count;
-            SourceRef ref{};
-            if (omfiSourceClipReadRef(file, clip, &ref) == OM_ERR_NONE) channel->m_nTrackID = ref.sourceTrackID;
+            channel->m_nTrackID = first.ref.sourceTrackID;
             channel->OpenMedia();
             m_hMedia = channel->m_hMedia;
           }
@@ -302,13 +300,20 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
     ToolkitSearchCriteria none = NoCriteria();
     omfPosition_t position = 0;
     ToolkitObject cpnt = nullptr;
-    ToolkitObject piece = nullptr;
-    // Fillers between the pieces are silence, not the end of the pieces.
-    while (!piece && omfiSequenceWalkComponents(sequenceIter->get(), segment, &none, &position, &cpnt) == OM_ERR_NONE)
-      if (!IsOfClass(file, cpnt, "FILL")) piece = cpnt;
-    ToolkitObject clip = piece ? PieceSourceClip(file, piece) : nullptr;
+    // Fillers between the pieces are silence, not the end of the pieces; a piece whose mob is not
+    // in the file has no media, and the pieces after it and the master mobs after this one still
+    // have theirs.
+    ToolkitObject clip = nullptr;
+    while (!clip && omfiSequenceWalkComponents(sequenceIter->get(), segment, &none, &position, &cpnt) == OM_ERR_NONE) {
+      if (IsOfClass(file, cpnt, "FILL")) continue;
+      clip = PieceSourceClip(file, cpnt);
+      if (!clip) break;
+      if (omfiSourceClipFollowRef(file, clip, &sourceMob) != OM_ERR_NONE) {
+        LogPrintf(1, 0, "%s", "Media Source missing");
+        clip = nullptr;
+      }
+    }
     if (!clip) break;
-    Check(omfiSourceClipFollowRef(file, clip, &sourceMob));
     omfiSourceClipReadRef(file, clip, &clipRef);
   }
   return last;

@@ -109,17 +109,16 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
     c.COMFMediaChannel::OpenMedia();
   } else if (IsOfClass(c.m_hFile, segment, "SEQU")) {
     std::uint32_t opens = 0;
-    ToolkitObject clip = media::FirstClipOpeningNests(c.m_hFile, segment, c.m_hMedia, &opens);
+    media::SequenceClip first;
+    const bool found = media::FirstSequenceClip(c.m_hFile, segment, c.m_hMedia, &opens, &first);
     c.m_nOpenCount += opens;
-    if (!clip) return;
-    ToolkitObject mob = nullptr;
-    Check(omfiSourceClipFollowRef(c.m_hFile, clip, &mob));
-    std::int16_t channels = 1;
-    Check(access.MobCountChannels(c.m_hFile, mob, 1, media::SoundKind(c.m_hFile), &channels));
-    c.m_nSubChannels = channels;
-    SourceRef ref{};
-    if (omfiSourceClipReadRef(c.m_hFile, clip, &ref) == OM_ERR_NONE) c.m_nTrackID = ref.sourceTrackID;
-    c.COMFMediaChannel::OpenMedia();
+    if (found) {
+      std::int16_t channels = 1;
+      Check(access.MobCountChannels(c.m_hFile, first.mob, 1, media::SoundKind(c.m_hFile), &channels));
+      c.m_nSubChannels = channels;
+      c.m_nTrackID = first.ref.sourceTrackID;
+      c.COMFMediaChannel::OpenMedia();
+    }
   } else if (IsOfClass(c.m_hFile, segment, "NEST")) {
     ToolkitObject mob = media::NestMediaMob(c.m_hFile, segment);
     ToolkitObject kind = nullptr;

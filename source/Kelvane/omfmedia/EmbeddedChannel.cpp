@@ -197,14 +197,13 @@ void COMFMediaChannel::Import() {
     figure = count;
   } else if (IsOfClass(m_hFile, segment, "SEQU")) {
     std::uint32_t nestOpens = 0;
-    ToolkitObject clip = media::FirstClipOpeningNests(m_hFile, segment, m_hMedia, &nestOpens);
+    media::SequenceClip first;
+    const bool found = media::FirstSequenceClip(m_hFile, segment, m_hMedia, &nestOpens, &first);
     m_nOpenCount += nestOpens;
     if (nestOpens) figure = 1;
-    if (clip) {
-      ToolkitObject mob = nullptr;
-      Check(omfiSourceClipFollowRef(m_hFile, clip, &mob));
+    if (found) {
       std::int16_t count = 1;
-      Check(access.MobCountChannels(m_hFile, mob, 1, soundKind, &count));
+      Check(access.MobCountChannels(m_hFile, first.mob, 1, soundKind, &count));
       m_nSubChannels = count;
       OpenMedia();
       figure = count;

@@ -37,16 +37,23 @@ MediaHandle OpenByKind(ToolkitFile* file, ToolkitObject mob, ToolkitObject kind)
   return opened ? std::make_shared<SharedMedia>(opened) : nullptr;
 }
 
-ToolkitObject FirstClipOpeningNests(ToolkitFile* file, ToolkitObject sequence, MediaHandle& media, std::uint32_t* opens) {
+bool FirstSequenceClip(ToolkitFile* file, ToolkitObject sequence, MediaHandle& media, std::uint32_t* opens,
+                       SequenceClip* out) {
   ScopedIterator iter(file);
   ToolkitSearchCriteria criteria = DatakindCriteria(kSoundKind);
   for (;;) {
     omfPosition_t position = 0;
     ToolkitObject cpnt = nullptr;
     omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, &criteria, &position, &cpnt);
-    if (code == OM_ERR_NO_MORE_OBJECTS) return nullptr;
+    if (code == OM_ERR_NO_MORE_OBJECTS) return false;
     Check(code);
-    if (IsOfClass(file, cpnt, "SCLP")) return cpnt;
+    if (IsOfClass(file, cpnt, "SCLP")) {
+      // A piece whose mob the file does not hold has no media; the next piece may have.
+      if (omfiSourceClipFollowRef(file, cpnt, &out->mob) != OM_ERR_NONE) continue;
+      out->clip = cpnt;
+      omfiSourceClipReadRef(file, cpnt, &out->ref);
+      return true;
+    }
     if (!IsOfClass(file, cpnt, "NEST") || media) continue;
     ToolkitObject kind = nullptr;
     omfLength_t length = 0;

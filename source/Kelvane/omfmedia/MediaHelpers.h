@@ -49,10 +49,17 @@ ToolkitObject SoundKind(ToolkitFile* file);
 ToolkitObject NestMediaMob(ToolkitFile* file, ToolkitObject nest);
 // The media of `mob` opened by data kind, as a nested scope's audio is read; null when none opened.
 MediaHandle OpenByKind(ToolkitFile* file, ToolkitObject mob, ToolkitObject kind);
-// The first sound source clip of a sequence, or null. A nested scope met before it opens its media
-// into `media` when that holds none yet, counted in `*opens`: a sequence that starts with a scope
-// still has audio to read.
-ToolkitObject FirstClipOpeningNests(ToolkitFile* file, ToolkitObject sequence, MediaHandle& media, std::uint32_t* opens);
+// The first sound source clip of a sequence whose mob the file holds, with that mob and its
+// reference; false when there is none. A nested scope met before it opens its media into `media`
+// when that holds none yet, counted in `*opens`: a sequence that starts with a scope still has
+// audio to read.
+struct SequenceClip {
+  ToolkitObject clip = nullptr;
+  ToolkitObject mob = nullptr;
+  SourceRef ref{};
+};
+bool FirstSequenceClip(ToolkitFile* file, ToolkitObject sequence, MediaHandle& media, std::uint32_t* opens,
+                       SequenceClip* out);
 
 // What the descriptor of a source mob says of its audio.
 struct DescriptorFacts {

@@ -176,7 +176,10 @@ struct Writer {
     Ok(omfiComponentPutKindAndLength(file, sequence, sound, 0));
     for (std::size_t i = 0; i < media.size(); ++i) {
       const std::int64_t length = media[i].frames - p.pieceStart;
+      const bool missing = std::find(p.missing.begin(), p.missing.end(), i) != p.missing.end();
       ToolkitObject piece = Clip(MobID(fileMobs[i]), 1, length, p.pieceStart);
+      // The toolkit writes clips of mobs it holds only; the name is changed after.
+      if (missing) Ok(omfsPutUIDProp(file, piece, OMFI_SCLP_SourceID, UID{7, 7, 7}));
       if (std::find(p.nested.begin(), p.nested.end(), i) != p.nested.end()) {
         ToolkitObject nest = nullptr;
         Ok(omfsObjectCreate(file, "NEST", &nest));

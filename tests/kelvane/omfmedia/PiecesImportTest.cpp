@@ -30,7 +30,8 @@ std::vector<ExpectedClip> ExpectedClips(const std::vector<FixtureMedia>& media, 
   for (std::size_t i = 0; i < media.size(); ++i) {
     const std::int64_t length = media[i].frames - p.pieceStart;
     const std::int64_t from = std::max(begin, at), to = std::min(end, at + length);
-    if (to > from)
+    const bool missing = std::find(p.missing.begin(), p.missing.end(), i) != p.missing.end();
+    if (to > from && !missing)
       out.push_back({i, p.position + from - begin, p.pieceStart + from - at, to - from, from == begin, to == end});
     at += length;
   }
@@ -107,6 +108,10 @@ TEST_F(PiecesImport, EveryPieceIsItsOwnClipAtItsPlaceOnItsOwnAudio) {
   nested.nested = {0, 2};
   FixturePieces nestedInPoint = inSecond;
   nestedInPoint.nested = {1};
+  FixturePieces missing = whole;  // the pieces after it keep their places
+  missing.missing = {1};
+  FixturePieces missingFirst = whole;
+  missingFirst.missing = {0};
   const std::vector<Case> cases = {
       {"two pieces", {Piece("first", 16, 6000, 1), Piece("second", 16, 9000, 2)}, whole},
       {"in-point in the second of three",
@@ -116,6 +121,11 @@ TEST_F(PiecesImport, EveryPieceIsItsOwnClipAtItsPlaceOnItsOwnAudio) {
       {"nested piece holding the in-point",
        {Piece("one", 16, 5000, 9), Piece("two", 16, 7000, 10), Piece("three", 16, 6000, 11)},
        nestedInPoint},
+      {"a piece without media", {Piece("one", 16, 3000, 12), Piece("two", 16, 4000, 13), Piece("three", 16, 5000, 14)},
+       missing},
+      {"a first piece without media",
+       {Piece("one", 16, 3000, 15), Piece("two", 16, 4000, 16), Piece("three", 16, 5000, 17)},
+       missingFirst},
   };
   for (const Case& c : cases)
     for (bool ownMasters : {true, false}) {
