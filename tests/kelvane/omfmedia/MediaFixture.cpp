@@ -187,7 +187,8 @@ struct Writer {
         Ok(omfiNestAddSlot(file, nest, piece));
         piece = nest;
       }
-      Ok(omfiSequenceAddComponent(file, sequence, piece));
+      if (p.scopeSegment) sequence = piece;
+      else Ok(omfiSequenceAddComponent(file, sequence, piece));
     }
     Ok(omfsPutObjRefProp(file, Track(master, 1), OMFI_MSLT_Segment, sequence));
     Ok(omfiTrackPutPhysicalNumber(file, Track(master, 1), 1));

@@ -46,6 +46,7 @@ struct FixturePieces {
   std::int64_t pieceStart = 0;  // where each piece starts in its own media (it plays the rest)
   std::vector<std::size_t> nested;  // the pieces wrapped in a nested scope in the master's sequence
   std::vector<std::size_t> missing;  // the pieces whose clip names a mob the file does not hold
+  bool scopeSegment = false;  // one piece: the master's track holds its nested scope, not a sequence
   std::int64_t fadeIn = 0, fadeOut = 0;
   // A gain envelope over the clip (a nest of the clip and a gain effect): positions from the
   // clip's start, levels as rationals over 1000; empty: none.

@@ -110,6 +110,12 @@ TEST_F(PiecesImport, EveryPieceIsItsOwnClipAtItsPlaceOnItsOwnAudio) {
   nestedInPoint.nested = {1};
   FixturePieces missing = whole;  // the pieces after it keep their places
   missing.missing = {1};
+  FixturePieces scope = inSecond;  // the master's track is a nested scope of one piece
+  scope.inPoint = 300;
+  scope.length = 2000;
+  scope.nested = {0};
+  scope.scopeSegment = true;
+  scope.pieceStart = 0;
   FixturePieces missingFirst = whole;
   missingFirst.missing = {0};
   const std::vector<Case> cases = {
@@ -123,6 +129,7 @@ TEST_F(PiecesImport, EveryPieceIsItsOwnClipAtItsPlaceOnItsOwnAudio) {
        nestedInPoint},
       {"a piece without media", {Piece("one", 16, 3000, 12), Piece("two", 16, 4000, 13), Piece("three", 16, 5000, 14)},
        missing},
+      {"a nested scope for a segment", {Piece("scoped", 24, 5000, 18)}, scope},
       {"a first piece without media",
        {Piece("one", 16, 3000, 15), Piece("two", 16, 4000, 16), Piece("three", 16, 5000, 17)},
        missingFirst},
