@@ -200,8 +200,6 @@ void TrackWalk::StepComponent(ToolkitObject component, std::int64_t position) {
   m_rec.current = nullptr;
 }
 
-// A previous nested scope whose first slot is a sequence of pieces makes one event per piece;
-// false when it makes no event of its own.
 bool TrackWalk::MadePieceEvents(COMFCpnt* component, COMFCpnt* next) {
   if (!component->IsSourceClip()) return false;
   ToolkitObject clip = PieceSourceClip(file(), component->m_hObject);
@@ -224,6 +222,8 @@ bool TrackWalk::MadePieceEvents(COMFCpnt* component, COMFCpnt* next) {
   return true;
 }
 
+// A previous nested scope whose first slot is a sequence of pieces makes one event per piece;
+// false when it makes no event of its own.
 bool TrackWalk::PreviousMakesEvent() {
   COMFCpnt* previous = m_rec.previous;
   if (MadePieceEvents(previous, m_rec.current)) return false;
