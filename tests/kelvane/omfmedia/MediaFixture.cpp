@@ -165,33 +165,37 @@ struct Writer {
     return master;
   }
 
-  // A master mob whose track 1 is a sequence of pieces, one into each file mob, the chosen ones
-  // wrapped in a nested scope.
+  // A master mob whose track k is a sequence of pieces, one into track k of each file mob (for
+  // each channel of the first media), the chosen ones wrapped in a nested scope.
   ToolkitObject PiecesMaster(const std::vector<FixtureMedia>& media, const std::vector<ToolkitObject>& fileMobs,
                              const FixturePieces& p) {
-    ToolkitObject master = nullptr, sequence = nullptr;
+    ToolkitObject master = nullptr;
     Ok(omfmMasterMobNew(file, "Pieces", &master));
-    Ok(omfmMobAddMasterTrack(file, master, sound, 1, 1, "Master Track", fileMobs.front()));
-    Ok(omfsObjectCreate(file, "SEQU", &sequence));
-    Ok(omfiComponentPutKindAndLength(file, sequence, sound, 0));
-    for (std::size_t i = 0; i < media.size(); ++i) {
-      const std::int64_t length = media[i].frames - p.pieceStart;
-      const bool missing = std::find(p.missing.begin(), p.missing.end(), i) != p.missing.end();
-      ToolkitObject piece = Clip(MobID(fileMobs[i]), 1, length, p.pieceStart);
-      // The toolkit writes clips of mobs it holds only; the name is changed after.
-      if (missing) Ok(omfsPutUIDProp(file, piece, OMFI_SCLP_SourceID, UID{7, 7, 7}));
-      if (std::find(p.nested.begin(), p.nested.end(), i) != p.nested.end()) {
-        ToolkitObject nest = nullptr;
-        Ok(omfsObjectCreate(file, "NEST", &nest));
-        Ok(omfiComponentPutKindAndLength(file, nest, sound, length));
-        Ok(omfiNestAddSlot(file, nest, piece));
-        piece = nest;
+    for (std::int32_t c = 1; c <= media.front().channels; ++c) {
+      const auto id = static_cast<std::uint32_t>(c);
+      Ok(omfmMobAddMasterTrack(file, master, sound, id, id, "Master Track", fileMobs.front()));
+      ToolkitObject sequence = nullptr;
+      Ok(omfsObjectCreate(file, "SEQU", &sequence));
+      Ok(omfiComponentPutKindAndLength(file, sequence, sound, 0));
+      for (std::size_t i = 0; i < media.size(); ++i) {
+        const std::int64_t length = media[i].frames - p.pieceStart;
+        const bool missing = std::find(p.missing.begin(), p.missing.end(), i) != p.missing.end();
+        ToolkitObject piece = Clip(MobID(fileMobs[i]), id, length, p.pieceStart);
+        // The toolkit writes clips of mobs it holds only; the name is changed after.
+        if (missing) Ok(omfsPutUIDProp(file, piece, OMFI_SCLP_SourceID, UID{7, 7, 7}));
+        if (std::find(p.nested.begin(), p.nested.end(), i) != p.nested.end()) {
+          ToolkitObject nest = nullptr;
+          Ok(omfsObjectCreate(file, "NEST", &nest));
+          Ok(omfiComponentPutKindAndLength(file, nest, sound, length));
+          Ok(omfiNestAddSlot(file, nest, piece));
+          piece = nest;
+        }
+        if (p.scopeSegment) sequence = piece;
+        else Ok(omfiSequenceAddComponent(file, sequence, piece));
       }
-      if (p.scopeSegment) sequence = piece;
-      else Ok(omfiSequenceAddComponent(file, sequence, piece));
+      Ok(omfsPutObjRefProp(file, Track(master, id), OMFI_MSLT_Segment, sequence));
+      Ok(omfiTrackPutPhysicalNumber(file, Track(master, id), id));
     }
-    Ok(omfsPutObjRefProp(file, Track(master, 1), OMFI_MSLT_Segment, sequence));
-    Ok(omfiTrackPutPhysicalNumber(file, Track(master, 1), 1));
     return master;
   }
 
@@ -331,16 +335,18 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
       std::int64_t total = 0;
       for (const FixtureMedia& m : media) total += m.frames - p.pieceStart;
       const std::int64_t length = p.length ? p.length : total - p.inPoint;
-      std::vector<ToolkitObject> components;
-      if (p.position) {
-        ToolkitObject filler = nullptr;
-        w.Ok(omfiFillerCreate(w.file, w.sound, p.position, &filler));
-        components.push_back(filler);
+      for (std::int32_t c = 1; c <= media.front().channels; ++c) {
+        std::vector<ToolkitObject> components;
+        if (p.position) {
+          ToolkitObject filler = nullptr;
+          w.Ok(omfiFillerCreate(w.file, w.sound, p.position, &filler));
+          components.push_back(filler);
+        }
+        ToolkitObject clip = w.Clip(w.MobID(master), static_cast<std::uint32_t>(c), length, p.inPoint);
+        if (p.fadeIn || p.fadeOut) w.Ok(omfiSourceClipSetFade(w.file, clip, p.fadeIn, 1, p.fadeOut, 1));
+        components.push_back(p.gain.empty() ? clip : w.GainNest(clip, length, p.gain));
+        w.AudioTrack(comp, nextTrack++, media.front().rate, components);
       }
-      ToolkitObject clip = w.Clip(w.MobID(master), 1, length, p.inPoint);
-      if (p.fadeIn || p.fadeOut) w.Ok(omfiSourceClipSetFade(w.file, clip, p.fadeIn, 1, p.fadeOut, 1));
-      components.push_back(p.gain.empty() ? clip : w.GainNest(clip, length, p.gain));
-      w.AudioTrack(comp, nextTrack++, media.front().rate, components);
     }
     if (options.shape == FixtureShape::kMasterSequence) {
       ToolkitObject sequence = w.SequenceMaster(media, fileMobs);

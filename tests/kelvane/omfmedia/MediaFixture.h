@@ -35,7 +35,7 @@ enum class FixtureShape {
   kClipPerMaster,   // one composition track per master-mob track, each one clip of the whole media
   kMasterSequence,  // also one master mob whose track is a sequence of clips into every file mob
   kNested,          // one clip playing a composition whose sound track is a sequence of clips
-  kMasterPieces,    // one clip playing a master mob whose track is a sequence of pieces, one per media
+  kMasterPieces,    // per channel, a clip playing a master mob's track that is a sequence of pieces
 };
 
 // kMasterPieces: the clip, its place and what it plays of the master mob's pieces.

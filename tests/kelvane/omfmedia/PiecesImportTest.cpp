@@ -58,25 +58,30 @@ class PiecesImport : public PluginImport {
     PluginImport::Run(media, options);
   }
 
-  // The clips of the track that plays the master mob of pieces: the fixture's last.
-  const std::vector<refhost::ImportClipObject*>& PieceClips() const {
-    return outcome.host->importSession()->tracks.back()->clips;
+  // The clips of the track that plays channel `channel` (from 0) of the master mob of pieces: the
+  // fixture's last tracks, one per channel of the pieces.
+  const std::vector<refhost::ImportClipObject*>& PieceClips(std::size_t channel, std::size_t channels) const {
+    const auto& tracks = outcome.host->importSession()->tracks;
+    return tracks[tracks.size() - channels + channel]->clips;
   }
 
   // Every piece a clip at its place on its own media, which holds that media's samples exactly.
   void ExpectPieces(const std::vector<FixtureMedia>& media, const FixturePieces& pieces) {
     const std::vector<ExpectedClip> want = ExpectedClips(media, pieces);
-    const auto& clips = PieceClips();
-    ASSERT_EQ(clips.size(), want.size());
-    for (std::size_t k = 0; k < want.size(); ++k) {
-      SCOPED_TRACE("piece clip " + std::to_string(k));
-      const refhost::ImportClipObject& c = *clips[k];
-      EXPECT_EQ(c.start, want[k].start);
-      EXPECT_EQ(c.inPoint, want[k].inPoint);
-      EXPECT_EQ(c.duration, want[k].duration);
-      const std::string asset = AssetPath(c);
-      EXPECT_EQ(asset, Assets() + "/" + ids[want[k].media] + ".aif");
-      ExpectAiffHolds(asset, media[want[k].media], media[want[k].media].frames);
+    const auto channels = static_cast<std::size_t>(media.front().channels);
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+      const auto& clips = PieceClips(channel, channels);
+      ASSERT_EQ(clips.size(), want.size()) << "channel " << channel;
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE("channel " + std::to_string(channel) + ", piece clip " + std::to_string(k));
+        const refhost::ImportClipObject& c = *clips[k];
+        EXPECT_EQ(c.start, want[k].start);
+        EXPECT_EQ(c.inPoint, want[k].inPoint);
+        EXPECT_EQ(c.duration, want[k].duration);
+        const std::string asset = AssetPath(c);
+        EXPECT_EQ(asset, Assets() + "/" + ids[want[k].media] + ".aif");
+        ExpectAiffHolds(asset, media[want[k].media], media[want[k].media].frames);
+      }
     }
   }
 
@@ -88,6 +93,11 @@ FixtureMedia Piece(const char* name, std::int32_t bits, std::int64_t frames, std
   m.bits = bits;
   m.frames = frames;
   m.seed = seed;
+  return m;
+}
+
+FixtureMedia Stereo(FixtureMedia m) {
+  m.channels = 2;
   return m;
 }
 
@@ -129,6 +139,7 @@ TEST_F(PiecesImport, EveryPieceIsItsOwnClipAtItsPlaceOnItsOwnAudio) {
        nestedInPoint},
       {"a piece without media", {Piece("one", 16, 3000, 12), Piece("two", 16, 4000, 13), Piece("three", 16, 5000, 14)},
        missing},
+      {"stereo pieces", {Stereo(Piece("left", 16, 6000, 19)), Stereo(Piece("right", 24, 9000, 20))}, inSecond},
       {"a nested scope for a segment", {Piece("scoped", 24, 5000, 18)}, scope},
       {"a first piece without media",
        {Piece("one", 16, 3000, 15), Piece("two", 16, 4000, 16), Piece("three", 16, 5000, 17)},
@@ -159,7 +170,7 @@ TEST_F(PiecesImport, TheClipsFadesAndGainGoToThePiecesThatCarryThem) {
   Run(media, p);
   ExpectPieces(media, p);
   const std::vector<ExpectedClip> want = ExpectedClips(media, p);
-  const auto& clips = PieceClips();
+  const auto& clips = PieceClips(0, 1);
   ASSERT_EQ(clips.size(), 3u);
   for (std::size_t k = 0; k < clips.size(); ++k) {
     SCOPED_TRACE("piece clip " + std::to_string(k));
