@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "FixtureAiff.h"
 #include "PluginImport.h"
@@ -79,7 +80,8 @@ class PiecesImport : public PluginImport {
         EXPECT_EQ(c.inPoint, want[k].inPoint);
         EXPECT_EQ(c.duration, want[k].duration);
         const std::string asset = AssetPath(c);
-        EXPECT_EQ(asset, Assets() + "/" + ids[want[k].media] + ".aif");
+        EXPECT_EQ(std::filesystem::path(asset).lexically_normal(),
+                  std::filesystem::path(Assets() + "/" + ids[want[k].media] + ".aif").lexically_normal());
         ExpectAiffHolds(asset, media[want[k].media], media[want[k].media].frames);
       }
     }
@@ -128,6 +130,10 @@ TEST_F(PiecesImport, EveryPieceIsItsOwnClipAtItsPlaceOnItsOwnAudio) {
   scope.pieceStart = 0;
   FixturePieces missingFirst = whole;
   missingFirst.missing = {0};
+  FixturePieces stereo;  // each channel's track of the master mob is a sequence of its own
+  stereo.position = 1000;
+  stereo.inPoint = 3000;
+  stereo.pieceStart = 100;
   const std::vector<Case> cases = {
       {"two pieces", {Piece("first", 16, 6000, 1), Piece("second", 16, 9000, 2)}, whole},
       {"in-point in the second of three",
@@ -139,7 +145,7 @@ TEST_F(PiecesImport, EveryPieceIsItsOwnClipAtItsPlaceOnItsOwnAudio) {
        nestedInPoint},
       {"a piece without media", {Piece("one", 16, 3000, 12), Piece("two", 16, 4000, 13), Piece("three", 16, 5000, 14)},
        missing},
-      {"stereo pieces", {Stereo(Piece("left", 16, 6000, 19)), Stereo(Piece("right", 24, 9000, 20))}, inSecond},
+      {"stereo pieces", {Stereo(Piece("left", 16, 6000, 19)), Stereo(Piece("right", 24, 9000, 20))}, stereo},
       {"a nested scope for a segment", {Piece("scoped", 24, 5000, 18)}, scope},
       {"a first piece without media",
        {Piece("one", 16, 3000, 15), Piece("two", 16, 4000, 16), Piece("three", 16, 5000, 17)},
