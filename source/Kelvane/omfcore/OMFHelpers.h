@@ -28,6 +28,9 @@ std::uint32_t HandleBits(const void* handle);
 enum class WalkFailure { Raise, EndSearch };
 // The first sound source clip of a sequence, or null.
 ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence, WalkFailure onFailure = WalkFailure::Raise);
+// The source clip that plays a piece of a sequence: the piece itself, or the first source-clip
+// slot of a nested scope that wraps it; null for any other component.
+ToolkitObject PieceSourceClip(ToolkitFile* file, ToolkitObject piece);
 // Follows a master-mob track to the source mob that holds its media; false when none.
 bool ResolveSourceClip(ToolkitFile* file, ToolkitObject track, ToolkitObject* mob);
 

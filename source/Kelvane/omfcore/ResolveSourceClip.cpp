@@ -112,7 +112,10 @@ bool ResolveSegment(ToolkitFile* file, ToolkitObject segment, ToolkitObject* mob
       if (code == OM_ERR_NO_MORE_OBJECTS) break;
       Check(code);
       if (IsOfClass(file, cpnt, "SCLP")) {
-        Check(omfiSourceClipFollowRef(file, cpnt, mob));
+        // A piece whose mob the file does not hold has no media; the next piece may have.
+        ToolkitObject followed = nullptr;
+        if (omfiSourceClipFollowRef(file, cpnt, &followed) != OM_ERR_NONE) continue;
+        *mob = followed;
         return true;
       }
       if (IsOfClass(file, cpnt, "NEST") && ResolveNest(file, cpnt, mob)) found = true;
@@ -136,6 +139,16 @@ ToolkitObject FirstSoundClip(ToolkitFile* file, ToolkitObject sequence, WalkFail
     Check(code);
     if (IsOfClass(file, cpnt, "SCLP")) return cpnt;
   }
+}
+
+ToolkitObject PieceSourceClip(ToolkitFile* file, ToolkitObject piece) {
+  if (IsOfClass(file, piece, "SCLP")) return piece;
+  if (!IsOfClass(file, piece, "NEST") || Is1x(file)) return nullptr;
+  ScopedIterator iter(file);
+  ToolkitObject slot = nullptr;
+  while (omfiNestWalkSlots(iter.get(), piece, &slot) == OM_ERR_NONE)
+    if (IsOfClass(file, slot, "SCLP")) return slot;
+  return nullptr;
 }
 
 bool ResolveSourceClip(ToolkitFile* file, ToolkitObject track, ToolkitObject* mob) {

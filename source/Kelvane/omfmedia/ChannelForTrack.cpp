@@ -56,6 +56,24 @@ void ApplyWaveMetrics(COMFMediaChannel& c, const media::DescriptorFacts& d, std:
   ApplyRate(c, d);
 }
 
+// The reference of the sequence's piece that plays `mob` (else of its first piece): the piece
+// whose media a channel of the sequence reads.
+void FindPieceRef(ToolkitFile* file, ToolkitObject sequence, ToolkitObject mob, SourceRef* ref) {
+  ScopedIterator iter(file);
+  ToolkitSearchCriteria none = NoCriteria();
+  bool first = true;
+  omfPosition_t position = 0;
+  ToolkitObject cpnt = nullptr;
+  while (omfiSequenceWalkComponents(iter.get(), sequence, &none, &position, &cpnt) == OM_ERR_NONE) {
+    ToolkitObject clip = PieceSourceClip(file, cpnt);
+    ToolkitObject played = nullptr;
+    if (!clip || omfiSourceClipFollowRef(file, clip, &played) != OM_ERR_NONE) continue;
+    if (first || played == mob) omfiSourceClipReadRef(file, clip, ref);
+    if (played == mob) return;
+    first = false;
+  }
+}
+
 }  // namespace
 
 std::string ChooseWaveLocatorPath(const std::vector<Locator>& locators) {
@@ -106,8 +124,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
 
   const std::string& folder = m_pPrivate->m_strAssetFolder;
   SourceRef clipRef{};
-  if (isSequence)
-    if (ToolkitObject first = FirstSoundClip(file, segment)) omfiSourceClipReadRef(file, first, &clipRef);
+  if (isSequence) FindPieceRef(file, segment, sourceMob, &clipRef);
   COMFMediaChannel* last = nullptr;
   for (;;) {
     media::CheckFlagOff checkOff(file);
@@ -213,7 +230,13 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
         m_editRate = {static_cast<std::uint32_t>(rate.numerator), static_cast<std::uint32_t>(rate.denominator)};
         m_nOrigin = origin;
         channel->m_nTrackID = m_nTrackID;
-        if (IsOfClass(file, seg, "SCLP") && !IsOfClass(file, seg, "NEST")) {
+        if (IsOfClass(file, seg, "NEST")) {
+          ToolkitObject mob = media::NestMediaMob(file, seg);
+          ToolkitObject kind = nullptr;
+          omfLength_t length = 0;
+          omfiComponentDescribe(file, seg, &kind, &length);
+          m_hMedia = media::OpenByKind(file, mob, kind);
+        } else if (IsOfClass(file, seg, "SCLP")) {
           std::int16_t count = 1;
           MediaAccess().MobCountChannels(file, masterMob, m_nTrackID, soundKind, &count);
           channel->m_nSubChannels = count;
@@ -221,14 +244,13 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
           m_hMedia = channel->m_hMedia;
           if (count == 0 && !channel->Media()) appendNow = false;
         } else if (IsOfClass(file, seg, "SEQU")) {
-          if (ToolkitObject clip = FirstSoundClip(file, seg)) {
-            ToolkitObject mob = nullptr;
-            Check(omfiSourceClipFollowRef(file, clip, &mob));
+          std::uint32_t opens = 0;
+          media::SequenceClip first;
+          if (media::FirstSequenceClip(file, seg, m_hMedia, &opens, &first)) {
             std::int16_t count = 1;
-            Check(MediaAccess().MobCountChannels(file, mob, 1, soundKind, &count));
+            Check(MediaAccess().MobCountChannels(file, first.mob, 1, soundKind, &count));
             channel->m_nSubChannels = count;
-            SourceRef ref{};
-            if (omfiSourceClipReadRef(file, clip, &ref) == OM_ERR_NONE) channel->m_nTrackID = ref.sourceTrackID;
+            channel->m_nTrackID = first.ref.sourceTrackID;
             channel->OpenMedia();
             m_hMedia = channel->m_hMedia;
           }
@@ -278,10 +300,21 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
     ToolkitSearchCriteria none = NoCriteria();
     omfPosition_t position = 0;
     ToolkitObject cpnt = nullptr;
-    if (omfiSequenceWalkComponents(sequenceIter->get(), segment, &none, &position, &cpnt) != OM_ERR_NONE) break;
-    if (!IsOfClass(file, cpnt, "SCLP")) break;
-    Check(omfiSourceClipFollowRef(file, cpnt, &sourceMob));
-    omfiSourceClipReadRef(file, cpnt, &clipRef);
+    // Fillers between the pieces are silence, not the end of the pieces; a piece whose mob is not
+    // in the file has no media, and the pieces after it and the master mobs after this one still
+    // have theirs.
+    ToolkitObject clip = nullptr;
+    while (!clip && omfiSequenceWalkComponents(sequenceIter->get(), segment, &none, &position, &cpnt) == OM_ERR_NONE) {
+      if (IsOfClass(file, cpnt, "FILL")) continue;
+      clip = PieceSourceClip(file, cpnt);
+      if (!clip) break;
+      if (omfiSourceClipFollowRef(file, clip, &sourceMob) != OM_ERR_NONE) {
+        LogPrintf(1, 0, "%s", "Media Source missing");
+        clip = nullptr;
+      }
+    }
+    if (!clip) break;
+    omfiSourceClipReadRef(file, clip, &clipRef);
   }
   return last;
 }

@@ -97,13 +97,37 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
     return;
   }
   if (c.m_hClipMob) return;
-  // Otherwise through the track's own clip, as the embedded import opens it.
+  // Otherwise through the track's own segment, as the embedded import opens it. The stream then
+  // describes the working copy: a descriptor without its private values would have 24-bit or
+  // multichannel samples written under a 16-bit mono header.
   Rational editRate{0, 1};
   ToolkitObject segment = nullptr;
   Check(omfiTrackReadSegment(c.m_hFile, c.m_hTrack, &editRate, &segment));
-  if (!IsOfClass(c.m_hFile, segment, "SCLP") || count <= 0) return;
-  c.m_nSubChannels = count;
-  c.COMFMediaChannel::OpenMedia();
+  if (IsOfClass(c.m_hFile, segment, "SCLP")) {
+    if (count <= 0) return;
+    c.m_nSubChannels = count;
+    c.COMFMediaChannel::OpenMedia();
+  } else if (IsOfClass(c.m_hFile, segment, "SEQU")) {
+    std::uint32_t opens = 0;
+    media::SequenceClip first;
+    const bool found = media::FirstSequenceClip(c.m_hFile, segment, c.m_hMedia, &opens, &first);
+    c.m_nOpenCount += opens;
+    if (found) {
+      std::int16_t channels = 1;
+      Check(access.MobCountChannels(c.m_hFile, first.mob, 1, media::SoundKind(c.m_hFile), &channels));
+      c.m_nSubChannels = channels;
+      c.m_nTrackID = first.ref.sourceTrackID;
+      c.COMFMediaChannel::OpenMedia();
+    }
+  } else if (IsOfClass(c.m_hFile, segment, "NEST")) {
+    ToolkitObject mob = media::NestMediaMob(c.m_hFile, segment);
+    ToolkitObject kind = nullptr;
+    omfLength_t length = 0;
+    omfiComponentDescribe(c.m_hFile, segment, &kind, &length);
+    c.m_hMedia = media::OpenByKind(c.m_hFile, mob, kind);
+    ++c.m_nOpenCount;
+    c.m_nSubChannels = -2;
+  }
   if (c.Media()) DescribeFromStream(c, work);
 }
 

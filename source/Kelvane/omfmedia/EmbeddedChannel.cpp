@@ -178,22 +178,7 @@ void COMFMediaChannel::Import() {
   segment = media::TrackSegment(m_hFile, m_hTrack);
   std::int32_t figure = 0;
   if (IsOfClass(m_hFile, segment, "NEST")) {
-    if (media::Is1x(m_hFile)) RaiseOmfError(OM_ERR_NOT_IN_15);
-    ScopedIterator iter(m_hFile);
-    for (;;) {
-      ToolkitObject slot = nullptr;
-      omfErr_t code = omfiNestWalkSlots(iter.get(), segment, &slot);
-      if (code == OM_ERR_NO_MORE_OBJECTS) break;
-      Check(code);
-      if (IsOfClass(m_hFile, slot, "SCLP")) {
-        Check(omfiSourceClipFollowRef(m_hFile, slot, &m_hSourceMob));
-        break;
-      }
-      if (IsOfClass(m_hFile, slot, "SEQU")) {
-        if (ToolkitObject clip = FirstSoundClip(m_hFile, slot))
-          Check(omfiSourceClipFollowRef(m_hFile, clip, &m_hSourceMob));
-      }
-    }
+    if (ToolkitObject mob = media::NestMediaMob(m_hFile, segment)) m_hSourceMob = mob;
     m_hSegment = segment;
     ToolkitObject kind = nullptr;
     omfLength_t length = 0;
@@ -211,11 +196,14 @@ void COMFMediaChannel::Import() {
     OpenMedia();
     figure = count;
   } else if (IsOfClass(m_hFile, segment, "SEQU")) {
-    if (ToolkitObject clip = FirstSoundClip(m_hFile, segment)) {
-      ToolkitObject mob = nullptr;
-      Check(omfiSourceClipFollowRef(m_hFile, clip, &mob));
+    std::uint32_t nestOpens = 0;
+    media::SequenceClip first;
+    const bool found = media::FirstSequenceClip(m_hFile, segment, m_hMedia, &nestOpens, &first);
+    m_nOpenCount += nestOpens;
+    if (nestOpens) figure = 1;
+    if (found) {
       std::int16_t count = 1;
-      Check(access.MobCountChannels(m_hFile, mob, 1, soundKind, &count));
+      Check(access.MobCountChannels(m_hFile, first.mob, 1, soundKind, &count));
       m_nSubChannels = count;
       OpenMedia();
       figure = count;

@@ -12,6 +12,57 @@ constexpr omfProperty_t kPropBitsA = static_cast<omfProperty_t>(OMFI_WAVD_VP_Bit
 constexpr omfProperty_t kPropBitsB = static_cast<omfProperty_t>(OMFI_MDFL_VP_BitsPerSample);
 }  // namespace
 
+ToolkitObject NestMediaMob(ToolkitFile* file, ToolkitObject nest) {
+  if (Is1x(file)) RaiseOmfError(OM_ERR_NOT_IN_15);
+  ScopedIterator iter(file);
+  ToolkitObject mob = nullptr;
+  for (;;) {
+    ToolkitObject slot = nullptr;
+    omfErr_t code = omfiNestWalkSlots(iter.get(), nest, &slot);
+    if (code == OM_ERR_NO_MORE_OBJECTS) break;
+    Check(code);
+    if (IsOfClass(file, slot, "SCLP")) {
+      Check(omfiSourceClipFollowRef(file, slot, &mob));
+      break;
+    }
+    if (IsOfClass(file, slot, "SEQU"))
+      if (ToolkitObject clip = FirstSoundClip(file, slot)) Check(omfiSourceClipFollowRef(file, clip, &mob));
+  }
+  return mob;
+}
+
+MediaHandle OpenByKind(ToolkitFile* file, ToolkitObject mob, ToolkitObject kind) {
+  ToolkitMedia* opened = nullptr;
+  if (mob) MediaAccess().MediaOpenByKind(file, mob, 1, kind, 1, &opened);
+  return opened ? std::make_shared<SharedMedia>(opened) : nullptr;
+}
+
+bool FirstSequenceClip(ToolkitFile* file, ToolkitObject sequence, MediaHandle& media, std::uint32_t* opens,
+                       SequenceClip* out) {
+  ScopedIterator iter(file);
+  ToolkitSearchCriteria criteria = DatakindCriteria(kSoundKind);
+  for (;;) {
+    omfPosition_t position = 0;
+    ToolkitObject cpnt = nullptr;
+    omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, &criteria, &position, &cpnt);
+    if (code == OM_ERR_NO_MORE_OBJECTS) return false;
+    Check(code);
+    if (IsOfClass(file, cpnt, "SCLP")) {
+      // A piece whose mob the file does not hold has no media; the next piece may have.
+      if (omfiSourceClipFollowRef(file, cpnt, &out->mob) != OM_ERR_NONE) continue;
+      out->clip = cpnt;
+      omfiSourceClipReadRef(file, cpnt, &out->ref);
+      return true;
+    }
+    if (!IsOfClass(file, cpnt, "NEST") || media) continue;
+    ToolkitObject kind = nullptr;
+    omfLength_t length = 0;
+    Check(omfiComponentDescribe(file, cpnt, &kind, &length));
+    media = OpenByKind(file, NestMediaMob(file, cpnt), kind);
+    ++*opens;
+  }
+}
+
 ToolkitObject TrackSegment(ToolkitFile* file, ToolkitObject track) {
   ToolkitObject segment = nullptr;
   Check(omfsGetObjRefProp(file, track, Is1x(file) ? OMFI_TRAK_TrackComponent : OMFI_MSLT_Segment, &segment));

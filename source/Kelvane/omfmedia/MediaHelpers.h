@@ -43,6 +43,24 @@ bool ReadMobNameInto(ToolkitFile* file, ToolkitObject mob, char* buffer, std::in
 // The sound data kind of the file, or null.
 ToolkitObject SoundKind(ToolkitFile* file);
 
+// The mob whose media a nested scope plays: that of its first source-clip slot, which ends the
+// search, else that of the first sound clip of its last sequence slot; null when none. Toolkit
+// failures raise.
+ToolkitObject NestMediaMob(ToolkitFile* file, ToolkitObject nest);
+// The media of `mob` opened by data kind, as a nested scope's audio is read; null when none opened.
+MediaHandle OpenByKind(ToolkitFile* file, ToolkitObject mob, ToolkitObject kind);
+// The first sound source clip of a sequence whose mob the file holds, with that mob and its
+// reference; false when there is none. A nested scope met before it opens its media into `media`
+// when that holds none yet, counted in `*opens`: a sequence that starts with a scope still has
+// audio to read.
+struct SequenceClip {
+  ToolkitObject clip = nullptr;
+  ToolkitObject mob = nullptr;
+  SourceRef ref{};
+};
+bool FirstSequenceClip(ToolkitFile* file, ToolkitObject sequence, MediaHandle& media, std::uint32_t* opens,
+                       SequenceClip* out);
+
 // What the descriptor of a source mob says of its audio.
 struct DescriptorFacts {
   Rational sampleRate{0, 0};

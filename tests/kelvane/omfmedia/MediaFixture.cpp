@@ -100,7 +100,7 @@ struct Writer {
   // Master and file mob of one media; the master mob's tracks 1 to channels play its channels.
   ToolkitObject Media(const FixtureMedia& m, ToolkitObject* fileMobOut) {
     ToolkitObject master = nullptr, fileMob = nullptr;
-    Ok(omfmMasterMobNew(file, m.name.c_str(), &master));
+    if (m.ownMaster) Ok(omfmMasterMobNew(file, m.name.c_str(), &master));
     Ok(omfmFileMobCreate(file, m.name.c_str(), m.rate, m.external ? "WAVE" : m.codec, &fileMob));
     if (m.external) {
       const std::string name = m.name + ".wav", source = folder + name;
@@ -170,6 +170,69 @@ struct Writer {
     return master;
   }
 
+  // A master mob whose track k is a sequence of pieces, one into track k of each file mob (for
+  // each channel of the first media), the chosen ones wrapped in a nested scope.
+  ToolkitObject PiecesMaster(const std::vector<FixtureMedia>& media, const std::vector<ToolkitObject>& fileMobs,
+                             const FixturePieces& p) {
+    ToolkitObject master = nullptr;
+    Ok(omfmMasterMobNew(file, "Pieces", &master));
+    for (std::int32_t c = 1; c <= media.front().channels; ++c) {
+      const auto id = static_cast<std::uint32_t>(c);
+      Ok(omfmMobAddMasterTrack(file, master, sound, id, id, "Master Track", fileMobs.front()));
+      ToolkitObject sequence = nullptr;
+      Ok(omfsObjectCreate(file, "SEQU", &sequence));
+      Ok(omfiComponentPutKindAndLength(file, sequence, sound, 0));
+      for (std::size_t i = 0; i < media.size(); ++i) {
+        const std::int64_t length = media[i].frames - p.pieceStart;
+        const bool missing = std::find(p.missing.begin(), p.missing.end(), i) != p.missing.end();
+        ToolkitObject piece = Clip(MobID(fileMobs[i]), id, length, p.pieceStart);
+        // The toolkit writes clips of mobs it holds only; the name is changed after.
+        if (missing) Ok(omfsPutUIDProp(file, piece, OMFI_SCLP_SourceID, UID{7, 7, 7}));
+        if (std::find(p.nested.begin(), p.nested.end(), i) != p.nested.end()) {
+          ToolkitObject nest = nullptr;
+          Ok(omfsObjectCreate(file, "NEST", &nest));
+          Ok(omfiComponentPutKindAndLength(file, nest, sound, length));
+          Ok(omfiNestAddSlot(file, nest, piece));
+          piece = nest;
+        }
+        if (p.scopeSegment) sequence = piece;
+        else Ok(omfiSequenceAddComponent(file, sequence, piece));
+      }
+      Ok(omfsPutObjRefProp(file, Track(master, id), OMFI_MSLT_Segment, sequence));
+      Ok(omfiTrackPutPhysicalNumber(file, Track(master, id), id));
+    }
+    return master;
+  }
+
+  // The clip in a nest with a gain effect whose envelope has the given points.
+  ToolkitObject GainNest(ToolkitObject clip, std::int64_t length, const std::vector<std::pair<std::int64_t, std::int32_t>>& gain) {
+    ToolkitObject rational = nullptr, def = nullptr, effect = nullptr, input = nullptr, level = nullptr, envelope = nullptr,
+                  nest = nullptr;
+    omfErr_t status = OM_ERR_NONE;
+    Ok(omfiDatakindFindByName(file, "omfi:data:Rational", &rational, &status));
+    Ok(omfiEffectDefFindByID(file, "omfi:effect:MonoAudioGain", &def, &status));
+    if (!def) Ok(omfiEffectDefCreate(file, "omfi:effect:MonoAudioGain", "Mono Audio Gain", "Gain", -1, &def));
+    Ok(omfiEffectCreate(file, sound, length, def, &effect));
+    Ok(omfiScopeRefCreate(file, sound, length, 0, 1, &input));
+    Ok(omfiEffectAddArgSlot(file, effect, -1, input));
+    const Rational unity{1, 1};
+    Ok(omfiConstValueCreate(file, rational, length, 8, &unity, &level));
+    Ok(omfiEffectAddArgSlot(file, effect, 1, level));
+    Ok(omfiVaryValueCreate(file, rational, length, &envelope));
+    for (const auto& [at, value] : gain) {
+      const Rational v{value, 1000};
+      Ok(omfiVaryValueAddControlPoint(file, envelope, Rational{static_cast<std::int32_t>(at), static_cast<std::int32_t>(length)},
+                                      0, rational, 8, &v));
+    }
+    Ok(omfiEffectAddArgSlot(file, effect, 2, envelope));
+    Ok(omfsPutArgIDProp(file, effect, OMFI_EFFE_BypassOverride, -1));
+    Ok(omfsObjectCreate(file, "NEST", &nest));
+    Ok(omfiComponentPutKindAndLength(file, nest, sound, length));
+    Ok(omfiNestAddSlot(file, nest, clip));
+    Ok(omfiNestAddSlot(file, nest, effect));
+    return nest;
+  }
+
   void AudioTrack(ToolkitObject comp, std::uint32_t id, Rational rate, const std::vector<ToolkitObject>& clips) {
     ToolkitSimpleTrack* track = nullptr;
     char name[32];
@@ -230,7 +293,9 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
     ToolkitObject fileMob = nullptr;
     masters.push_back(w.Media(m, &fileMob));
     fileMobs.push_back(fileMob);
-    playedBy.push_back({w.MobID(masters.back())});
+    playedBy.emplace_back();
+    if (!masters.back()) continue;
+    playedBy.back().push_back(w.MobID(masters.back()));
     for (std::int32_t k = 1; k < options.mastersPerMedia; ++k) {
       ToolkitObject extra = nullptr;
       w.Ok(omfmMasterMobNew(w.file, (m.name + " " + std::to_string(k)).c_str(), &extra));
@@ -261,7 +326,7 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
     w.AudioTrack(comp, 1, media.front().rate, {w.Clip(w.MobID(inner), 1, length, options.nestedStart)});
   } else {
     for (std::size_t i = 0; i < media.size(); ++i)
-      for (std::int32_t c = 1; c <= media[i].channels; ++c) {
+      for (std::int32_t c = 1; c <= media[i].channels && masters[i]; ++c) {
         const FixtureMedia& m = media[i];
         std::vector<ToolkitObject> clips;
         if (m.clipLead > 0) {
@@ -275,6 +340,25 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
                                  static_cast<std::uint32_t>(c), length, m.clipIn + k * length));
         w.AudioTrack(comp, nextTrack++, m.trackRate.numerator ? m.trackRate : m.rate, clips);
       }
+    if (options.shape == FixtureShape::kMasterPieces) {
+      const FixturePieces& p = options.pieces;
+      ToolkitObject master = w.PiecesMaster(media, fileMobs, p);
+      std::int64_t total = 0;
+      for (const FixtureMedia& m : media) total += m.frames - p.pieceStart;
+      const std::int64_t length = p.length ? p.length : total - p.inPoint;
+      for (std::int32_t c = 1; c <= media.front().channels; ++c) {
+        std::vector<ToolkitObject> components;
+        if (p.position) {
+          ToolkitObject filler = nullptr;
+          w.Ok(omfiFillerCreate(w.file, w.sound, p.position, &filler));
+          components.push_back(filler);
+        }
+        ToolkitObject clip = w.Clip(w.MobID(master), static_cast<std::uint32_t>(c), length, p.inPoint);
+        if (p.fadeIn || p.fadeOut) w.Ok(omfiSourceClipSetFade(w.file, clip, p.fadeIn, 1, p.fadeOut, 1));
+        components.push_back(p.gain.empty() ? clip : w.GainNest(clip, length, p.gain));
+        w.AudioTrack(comp, nextTrack++, media.front().rate, components);
+      }
+    }
     if (options.shape == FixtureShape::kMasterSequence) {
       ToolkitObject sequence = w.SequenceMaster(media, fileMobs);
       std::int64_t total = 0;

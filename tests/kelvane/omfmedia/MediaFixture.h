@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "omfi/OMMedia.h"
@@ -32,12 +33,30 @@ struct FixtureMedia {
   // `clipLength` (0: the whole media), all in that track's edit units.
   Rational trackRate{0, 1};
   std::int64_t clipLead = 0, clipIn = 0, clipLength = 0;
+  // Without a master mob of its own (only a master mob of pieces plays it); embedded media only.
+  bool ownMaster = true;
 };
 
 enum class FixtureShape {
   kClipPerMaster,   // one composition track per master-mob track, each one clip of the whole media
   kMasterSequence,  // also one master mob whose track is a sequence of clips into every file mob
   kNested,          // one clip playing a composition whose sound track is a sequence of clips
+  kMasterPieces,    // per channel, a clip playing a master mob's track that is a sequence of pieces
+};
+
+// kMasterPieces: the clip, its place and what it plays of the master mob's pieces.
+struct FixturePieces {
+  std::int64_t position = 0;  // the clip's start on its track, after a filler
+  std::int64_t inPoint = 0;   // into the master mob's sequence
+  std::int64_t length = 0;    // 0: to the sequence's end
+  std::int64_t pieceStart = 0;  // where each piece starts in its own media (it plays the rest)
+  std::vector<std::size_t> nested;  // the pieces wrapped in a nested scope in the master's sequence
+  std::vector<std::size_t> missing;  // the pieces whose clip names a mob the file does not hold
+  bool scopeSegment = false;  // one piece: the master's track holds its nested scope, not a sequence
+  std::int64_t fadeIn = 0, fadeOut = 0;
+  // A gain envelope over the clip (a nest of the clip and a gain effect): positions from the
+  // clip's start, levels as rationals over 1000; empty: none.
+  std::vector<std::pair<std::int64_t, std::int32_t>> gain;
 };
 
 struct FixtureOptions {
@@ -50,6 +69,7 @@ struct FixtureOptions {
   // kClipPerMaster: master mobs over each file mob (as an export makes one per clip name); the
   // clips of a track play them in turn.
   std::int32_t mastersPerMedia = 1;
+  FixturePieces pieces = {};
 };
 
 // The samples of channel `channel` of a media: signed values of its depth, as the sound is meant

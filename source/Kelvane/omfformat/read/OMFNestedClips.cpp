@@ -101,6 +101,10 @@ bool Expansion::Test() {
   if (omfiSourceClipFollowRef(m_file, clip, &mob) != OM_ERR_NONE) return false;
   std::int32_t tracks = 0;
   if (omfiMobCountTracks(m_file, mob, &tracks) != OM_ERR_NONE || tracks <= 1) return false;
+  // A master mob's sequence holds the pieces of one recording: its clips play them as pieces,
+  // each from its own start in its media.
+  omfErr_t err = OM_ERR_NONE;
+  if (omfiMobIsMaster(m_file, mob, &err)) return false;
 
   ToolkitIterator* trackIter = nullptr;
   if (omfiIterCreate(m_file, &trackIter) != OM_ERR_NONE) return false;

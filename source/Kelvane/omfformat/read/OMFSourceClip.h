@@ -16,6 +16,9 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   std::int64_t MakeEvent(COMFCpnt* next, CKvOmfEvent** out) override;
   std::int64_t MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** out, CKvOmfTrack* track,
                                   ToolkitObject sequence) override;
+  // One event per piece of `sequence` that the clip plays, from `inPoint` (edit units into the
+  // sequence) on, each at its place and on its own piece's media; returns m_nStart + m_nLength.
+  std::int64_t MakePieceEvents(COMFCpnt* next, CKvOmfTrack* track, ToolkitObject sequence, std::int64_t inPoint);
   virtual void SetReference(std::uint64_t value) { m_nReference = value; }
 
   // IMediaEvent
@@ -62,6 +65,7 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   std::string m_strClipName;                 // and its name  // the constant level of the clip's gain effect, beside any envelope
 
  private:
+  struct PieceSavedState;
   void ReleaseInputs();
   void SetInput(int index, COMFCpnt* component);
   void ReadFades(ToolkitObject clip);

@@ -1,6 +1,8 @@
 // The events of a source clip: one through the destination track, or one per piece when the
 // clip's media is a sequence of several pieces.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Kelvane/omfformat/read/OMFSourceClip.h"
 #include "common/Log.h"
@@ -12,9 +14,84 @@ COMFMediaChannel* ChannelOf(COMFFormatPrivate& format, const SourceRef& ref) {
   return format.m_recordsByMobID[MobIDText(ref.sourceID)].m_pChannel;
 }
 
+// The channel of the master-mob track that the clip names. The channels of one multichannel file
+// mob are registered under its one mob ID, so the channel found by that ID may be another
+// track's, and the clip would take that channel's name.
+COMFMediaChannel* ChannelOfClipTrack(ToolkitFile* file, ToolkitObject component, ToolkitObject master,
+                                     COMFMediaChannel* found) {
+  ToolkitObject clip = PieceSourceClip(file, component);
+  SourceRef ref{};
+  ToolkitObject track = nullptr;
+  if (!master || !found->m_pMediaObject || !clip || omfiSourceClipReadRef(file, clip, &ref) != OM_ERR_NONE ||
+      omfiMobFindTrackByID(file, master, ref.sourceTrackID, &track) != OM_ERR_NONE)
+    return found;
+  for (COMFMediaChannel* c : found->m_pMediaObject->m_channels)
+    if (c->m_hMasterMob == master && c->m_hTrack == track && c->m_hFileMob == found->m_hFileMob && c->m_pDestChannel)
+      return c;
+  return found;
+}
+
 std::int32_t To32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
+// The level an envelope has at `x`: its points joined by straight lines, held flat before the
+// first and after the last.
+float LevelAt(const std::vector<varyValues>& points, std::int64_t x) {
+  const varyValues* before = nullptr;
+  for (const varyValues& p : points) {
+    if (p.position == x) return p.value;
+    if (p.position > x) {
+      if (!before) return p.value;
+      const double t = static_cast<double>(x - before->position) / static_cast<double>(p.position - before->position);
+      return static_cast<float>(before->value + t * (p.value - before->value));
+    }
+    before = &p;
+  }
+  return before ? before->value : 1.0f;
+}
+
+// The part of a clip's envelope that plays in [begin, end) of the clip (samples), from the
+// piece's own start: its levels at both edges are kept so that the pieces play the same curve.
+void SlicePoints(const std::vector<varyValues>& points, std::int64_t begin, std::int64_t end, CMList<varyValues>& to) {
+  to.RemoveAll();
+  if (points.empty()) return;
+  to.AddTail(varyValues{0, LevelAt(points, begin)});
+  for (const varyValues& p : points)
+    if (p.position > begin && p.position < end) to.AddTail(varyValues{To32(p.position - begin), p.value});
+  if (points.back().position >= end) to.AddTail(varyValues{To32(end - begin), LevelAt(points, end)});
+}
+
+std::vector<varyValues> PointsOf(const CMList<varyValues>& list) {
+  std::vector<varyValues> out;
+  for (auto* node = list.head; node; node = node->next) out.push_back(node->item);
+  return out;
+}
+
 }  // namespace
+
+// The clip's members that the piece events change, as they were.
+struct COMFSourceClip::PieceSavedState {
+  explicit PieceSavedState(const COMFSourceClip& c)
+      : start(c.m_nStart), length(c.m_nLength), sourceStart(c.m_sourceRef.startTime), fadeIn(c.m_nFadeInLength),
+        fadeOut(c.m_nFadeOutLength), clipFadeIn(c.m_nClipFadeInLength), clipFadeOut(c.m_nClipFadeOutLength),
+        channel(c.m_pChannel), gain(PointsOf(c.m_gainList)), pan(PointsOf(c.m_panList)) {}
+  void Restore(COMFSourceClip& c) const {
+    c.m_nStart = start, c.m_nLength = length, c.m_sourceRef.startTime = sourceStart;
+    c.m_nFadeInLength = fadeIn, c.m_nFadeOutLength = fadeOut;
+    c.m_nClipFadeInLength = clipFadeIn, c.m_nClipFadeOutLength = clipFadeOut;
+    c.m_pChannel = channel;
+    Refill(c.m_gainList, gain);
+    Refill(c.m_panList, pan);
+  }
+  static void Refill(CMList<varyValues>& list, const std::vector<varyValues>& points) {
+    list.RemoveAll();
+    for (const varyValues& p : points) list.AddTail(p);
+  }
+
+  std::int64_t start, length, sourceStart, fadeIn, fadeOut;
+  std::int32_t clipFadeIn, clipFadeOut;
+  COMFMediaChannel* channel;
+  std::vector<varyValues> gain, pan;
+};
 
 // The fade-out length the next component gives, the component's line and its clip fades.
 void COMFSourceClip::LogBeforeEvents(COMFCpnt* next) {
@@ -40,6 +117,7 @@ std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
     LogPrintf(1, 0, "%s", "Media object missing");
     return result;
   }
+  m_pChannel = ChannelOfClipTrack(m_hFile, m_hObject, m_hClipMasterMob, m_pChannel);
   CKvOmfEvent* event = destination->AddEvent(this, m_pChannel->m_pDestChannel, m_pChannel->m_strMediaFile.c_str());
   if (out)
     *out = event;
@@ -51,137 +129,69 @@ std::int64_t COMFSourceClip::MakeEvent(COMFCpnt* next, CKvOmfEvent** out) {
 std::int64_t COMFSourceClip::MakeSequenceEvents(COMFCpnt* next, CKvOmfEvent** out, CKvOmfTrack* track,
                                                 ToolkitObject sequence) {
   (void)out;
+  return MakePieceEvents(next, track, sequence, m_sourceRef.startTime);
+}
+
+std::int64_t COMFSourceClip::MakePieceEvents(COMFCpnt* next, CKvOmfTrack* track, ToolkitObject sequence,
+                                             std::int64_t inPoint) {
   LogBeforeEvents(next);
-  const std::int64_t L = m_nLength;
-  const std::int64_t result = WrapAdd(m_nStart, L);
-  if (!m_pTrack->destination || !track) return result;
+  const std::int64_t result = WrapAdd(m_nStart, m_nLength);
+  IMediaTrack* destination = m_pTrack->destination;
+  if (!destination || !track) return result;
 
   ToolkitFile* file = m_hFile;
   COMFFormatPrivate& format = m_pTrack->format();
   const Rational editRate = m_pTrack->editRate;
   const RationalU32 sampleRate = format.m_sampleRate;
-  auto conv = [&](std::int64_t x) { return timing::ConvertToSamples(x, editRate, sampleRate); };
+  auto samples = [&](std::int64_t x) { return timing::ConvertToSamples(x, editRate, sampleRate); };
 
   omfLength_t scratch = 0;
   omfiComponentDescribe(file, sequence, &m_hDataKind, &scratch);
+  // Each piece's event is made as the clip's own would be, from the clip's members set to the
+  // piece's part of it; the clip gets its own members back afterwards.
+  PieceSavedState saved(*this);
+  const std::int64_t clipEnd = WrapAdd(inPoint, saved.length);
   ScopedIterator iter(file);
-  std::int64_t consumed = 0;
-  std::int64_t lastLength = 0;
-  // The walk of the pieces; false at its end.
-  auto nextPiece = [&](std::int64_t* length, SourceRef* ref) {
-    omfPosition_t position = 0;
-    ToolkitObject component = nullptr;
-    omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, nullptr, &position, &component);
-    if (code == OM_ERR_NO_MORE_OBJECTS) return false;
-    if (code != OM_ERR_NONE) RaiseOmfError(code);
-    omfLength_t len = 0;
-    if (omfiComponentDescribe(file, component, &m_hDataKind, &len) == OM_ERR_NONE) {
-      *length = len;
-      omfiSourceClipReadRef(file, component, ref);
-    }
-    return true;
-  };
-
-  bool more = true;
-  while (more) {
-    omfPosition_t p = 0;
-    ToolkitObject component = nullptr;
-    omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, nullptr, &p, &component);
+  ToolkitSearchCriteria none = NoCriteria();
+  for (;;) {
+    omfPosition_t at = 0;
+    ToolkitObject piece = nullptr;
+    omfErr_t code = omfiSequenceWalkComponents(iter.get(), sequence, &none, &at, &piece);
     if (code == OM_ERR_NO_MORE_OBJECTS) break;
     if (code != OM_ERR_NONE) RaiseOmfError(code);
+    if (at >= clipEnd) break;
+    ToolkitObject kind = nullptr;
+    omfLength_t length = 0;
+    if (omfiComponentDescribe(file, piece, &kind, &length) != OM_ERR_NONE) continue;
+    const std::int64_t begin = std::max<std::int64_t>(inPoint, at);
+    const std::int64_t end = std::min<std::int64_t>(clipEnd, WrapAdd(at, length));
+    if (end <= begin) continue;
+    ToolkitObject clip = PieceSourceClip(file, piece);
     SourceRef ref{};
-    omfLength_t lenC = lastLength;
-    if (omfiComponentDescribe(file, component, &m_hDataKind, &lenC) == OM_ERR_NONE) {
-      lastLength = lenC;
-      omfiSourceClipReadRef(file, component, &ref);
-    }
+    if (!clip || omfiSourceClipReadRef(file, clip, &ref) != OM_ERR_NONE) continue;  // a filler: silence
     COMFMediaChannel* channel = ChannelOf(format, ref);
-    if (!channel) {
-      Read(0, nullptr);
-      continue;
-    }
-    m_pChannel = channel;
-    if (!channel->m_pDestChannel) {
+    if (!channel || !channel->m_pDestChannel) {
+      // The pieces after it keep their places: each is placed from the clip's start.
       LogPrintf(1, 0, "%s", "Media object missing");
       continue;
     }
-    if (next) next->Read(p, this);
-    CKvOmfEvent* first = nullptr;
-    MakeEvent(this, &first);
-    if (!first) continue;
-    eventRecord& e = first->record;
-    e.nDatasetOffset = To32(conv(m_sourceRef.startTime));
-    e.nLength = To32(WrapSub(conv(lenC), conv(m_sourceRef.startTime)));
-    consumed = WrapAdd(consumed, WrapSub(lenC, m_sourceRef.startTime));
-    e.gainList.RemoveAll();
-    e.panList.RemoveAll();
-    std::int64_t cut = 0;
-    const CListNode<varyValues>* looked = nullptr;
-    if (m_gainList.head) {
-      cut = conv(WrapSub(lenC, m_sourceRef.startTime));
-      for (auto* node = m_gainList.head; node; node = node->next) {
-        looked = node;
-        if (node->item.position >= cut) break;
-        e.gainList.AddTail(node->item);
-      }
-    }
-    track->AddEvent(first);
-
-    auto* piece = new CKvOmfEvent(&first->record);
-    piece->record.nRampUpLength = piece->record.nRampUpHalfLength = 0;
-    piece->record.nRampDownLength = piece->record.nRampDownHalfLength = 0;
-    piece->record.nEditPoint = first->record.nEditPoint + first->record.nLength;
-    while (m_sourceRef.startTime < lastLength) {
-      std::int64_t len2 = lastLength;
-      SourceRef ref2{};
-      if (!nextPiece(&len2, &ref2)) {
-        more = false;
-        break;
-      }
-      lastLength = len2;
-      COMFMediaChannel* channel2 = ChannelOf(format, ref2);
-      std::int64_t take = WrapSub(len2, ref2.startTime);
-      if (take > WrapSub(L, consumed)) take = WrapSub(L, consumed);
-      consumed = WrapAdd(consumed, take);
-      eventRecord& r = piece->record;
-      r.nDatasetOffset = To32(conv(ref2.startTime));
-      r.nLength = To32(conv(take));
-      const std::int64_t pieceSamples = conv(take);
-      if (!channel2) {
-        // No media for this piece: no event, but the pieces after it keep their places.
-        LogPrintf(1, 0, "%s", "Media object missing");
-      } else {
-        std::string clipName = channel2->m_hFileMob ? ReadMobName(file, channel2->m_hFileMob) : std::string();
-        CopyRecordText(r.szClipName, clipName.c_str(), "szClipName");
-        CopyRecordText(r.szChannelFileName, channel2->m_strMediaFile.c_str(), "szChannelFileName");
-        CopyRecordText(r.szFullPath, channel2->m_strMediaFile.c_str(), "szFullPath");
-        CopyRecordText(r.szMediaLocator, channel2->m_strLocatorPath.c_str(), "szMediaLocator");
-        CopyRecordText(r.szMediaFileName, MobIDText(ref2.sourceID).c_str(), "szMediaFileName");
-        r.gainList.RemoveAll();
-        r.panList.RemoveAll();
-        if (m_gainList.head) {
-          const float carried = looked ? looked->item.value : m_gainList.tail->item.value;
-          r.gainList.AddTail(varyValues{0, carried});
-          for (auto* node = m_gainList.head; node; node = node->next) {
-            if (node->item.position > cut + pieceSamples) {
-              looked = node;
-              break;
-            }
-            if (node->item.position > cut && node->item.position < cut + pieceSamples) {
-              r.gainList.AddTail(varyValues{To32(node->item.position - cut), node->item.value});
-              looked = node;
-            }
-          }
-        }
-        track->AddEvent(piece);
-        piece = new CKvOmfEvent(&r);
-      }
-      cut = WrapAdd(cut, pieceSamples);
-      // The next piece starts where this one ends, whether it was made or not.
-      piece->record.nEditPoint = r.nEditPoint + To32(pieceSamples);
-      if (consumed >= L) break;
-    }
-    delete piece;
+    if (channel->m_metrics.nSamples == 0) continue;
+    m_pChannel = channel;
+    m_nStart = WrapAdd(saved.start, begin - inPoint);
+    m_nLength = end - begin;
+    m_sourceRef.startTime = WrapAdd(ref.startTime, begin - at);
+    // A fade belongs to the piece that holds the clip's edge it shapes.
+    const bool first = begin == inPoint, last = end == clipEnd;
+    m_nClipFadeInLength = first ? To32(std::min<std::int64_t>(saved.clipFadeIn, m_nLength)) : 0;
+    m_nFadeInLength = first ? std::min(saved.fadeIn, m_nLength) : 0;
+    m_nClipFadeOutLength = last ? To32(std::min<std::int64_t>(saved.clipFadeOut, m_nLength)) : 0;
+    m_nFadeOutLength = last ? std::min(saved.fadeOut, m_nLength) : 0;
+    const std::int64_t from = samples(begin - inPoint), to = samples(end - inPoint);
+    SlicePoints(saved.gain, from, to, m_gainList);
+    SlicePoints(saved.pan, from, to, m_panList);
+    if (CKvOmfEvent* event = destination->AddEvent(this, channel->m_pDestChannel, channel->m_strMediaFile.c_str()))
+      track->AddEvent(event);
   }
-  return WrapAdd(m_nStart, L);
+  saved.Restore(*this);
+  return result;
 }

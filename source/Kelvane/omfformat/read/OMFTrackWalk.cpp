@@ -75,6 +75,9 @@ class TrackWalk {
   void Append(CKvOmfEvent* event, bool cutAndMerge);
   void StepComponent(ToolkitObject component, std::int64_t position);
   bool PreviousMakesEvent();
+  // A clip that plays a master mob made of pieces makes one event per piece; false for any other
+  // component, which then makes its own event.
+  bool MadePieceEvents(COMFCpnt* clip, COMFCpnt* next);
   void HandleTrackPan(ToolkitObject effect);
   bool HandleTrackGain(ToolkitObject effect);
   void WalkWrapped(ToolkitObject sequence);
@@ -89,9 +92,11 @@ class TrackWalk {
 
 void TrackWalk::FlushPrevious() {
   if (!m_rec.previous) return;
-  CKvOmfEvent* out = nullptr;
-  m_rec.previous->MakeEvent(nullptr, &out);
-  Append(out, false);
+  if (!MadePieceEvents(m_rec.previous, nullptr)) {
+    CKvOmfEvent* out = nullptr;
+    m_rec.previous->MakeEvent(nullptr, &out);
+    Append(out, false);
+  }
   delete m_rec.previous;
   m_rec.previous = nullptr;
 }
@@ -195,10 +200,33 @@ void TrackWalk::StepComponent(ToolkitObject component, std::int64_t position) {
   m_rec.current = nullptr;
 }
 
+bool TrackWalk::MadePieceEvents(COMFCpnt* component, COMFCpnt* next) {
+  if (!component->IsSourceClip()) return false;
+  ToolkitObject clip = PieceSourceClip(file(), component->m_hObject);
+  SourceRef ref{};
+  ToolkitObject mob = nullptr;
+  ToolkitObject track = nullptr;
+  if (!clip || omfiSourceClipReadRef(file(), clip, &ref) != OM_ERR_NONE ||
+      omfiSourceClipFollowRef(file(), clip, &mob) != OM_ERR_NONE)
+    return false;
+  omfErr_t err = OM_ERR_NONE;
+  if (!omfiMobIsMaster(file(), mob, &err) || omfiMobFindTrackByID(file(), mob, ref.sourceTrackID, &track) != OM_ERR_NONE)
+    return false;
+  Rational rate{0, 1};
+  ToolkitObject segment = nullptr;
+  std::int32_t pieces = 0;
+  if (omfiTrackReadSegment(file(), track, &rate, &segment) != OM_ERR_NONE || !IsOfClass(file(), segment, "SEQU") ||
+      omfiSequenceCountComponents(file(), segment, &pieces) != OM_ERR_NONE || pieces < 2)
+    return false;
+  static_cast<COMFSourceClip*>(component)->MakePieceEvents(next, m_neutral, segment, ref.startTime);
+  return true;
+}
+
 // A previous nested scope whose first slot is a sequence of pieces makes one event per piece;
 // false when it makes no event of its own.
 bool TrackWalk::PreviousMakesEvent() {
   COMFCpnt* previous = m_rec.previous;
+  if (MadePieceEvents(previous, m_rec.current)) return false;
   if (!IsOfClass(file(), previous->m_hObject, "NEST")) return true;
   ScopedIterator iter(file());
   std::int32_t slots = 0;
@@ -313,7 +341,7 @@ void TrackWalk::WalkWrapped(ToolkitObject sequence) {
     const auto containerID = static_cast<std::int16_t>(omfsObjectGetContainerID(file(), component));
     m_rec.current = COMFCpnt::Create(&m_rec, position, component);
     if (m_rec.current) m_rec.current->Read(position, m_rec.previous);
-    if (m_rec.previous) {
+    if (m_rec.previous && !MadePieceEvents(m_rec.previous, m_rec.current)) {
       CKvOmfEvent* out = nullptr;
       m_rec.previous->MakeEvent(m_rec.current, &out);
       if (out && m_rec.current) {
@@ -324,6 +352,8 @@ void TrackWalk::WalkWrapped(ToolkitObject sequence) {
       }
       if (out && m_neutral && MergeIntoLast(*m_neutral, out)) out = nullptr;
       Append(out, false);
+    }
+    if (m_rec.previous) {
       delete m_rec.previous;
       m_rec.previous = nullptr;
     }
