@@ -45,8 +45,12 @@ TEST_F(ExportRoad, ASourceChangedWhileItIsCopiedStaysAndTheFileIsStillWritten) {
     void (*change)(const std::string& source);
   } cases[] = {
       {"replaced by another file", "replaced", [](const std::string& source) {
-         // What a sync tool does: the new file written beside it, then moved over it.
+         // What a sync tool does: the new file written beside it, then moved over it. Windows
+         // does not move a file over one that is open, so there the old one is moved aside first.
          ASSERT_TRUE(WriteWholeFile(source + ".new", ReadWholeFile(source)));
+#ifdef _WIN32
+         ASSERT_TRUE(os::MoveFileReplace(source, source + ".old"));
+#endif
          ASSERT_TRUE(os::MoveFileReplace(source + ".new", source));
        }},
       {"written in place", "written", [](const std::string& source) {
@@ -76,7 +80,7 @@ TEST_F(ExportRoad, ASourceChangedWhileItIsCopiedStaysAndTheFileIsStillWritten) {
     ASSERT_EQ(exported.conversionResult, 0);
     EXPECT_TRUE(Exists(target));
     EXPECT_FALSE(after.empty());
-    EXPECT_EQ(ReadWholeFile(changed), after);
+    EXPECT_TRUE(ReadWholeFile(changed) == after);
     EXPECT_FALSE(Exists(steady));
     EXPECT_EQ(WarningText(exported, "kept"),
               "Source files kept because they changed while the export copied them: " + changed);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,8 +110,9 @@ TEST(CleanUpOrder, AnotherFileAtTheTargetAfterTheMoveKeepsEverySource) {
   Recorder recorder;
   recorder.answer = [&](const os::FileCallRecord& r) {
     if (r.call == C::kFlushFolder && r.path == target) {
+      // Not through the OS layer, whose watcher this is.
       WriteWholeFile(target + ".theirs", "their file");
-      std::rename((target + ".theirs").c_str(), target.c_str());
+      std::filesystem::rename(std::filesystem::path(target + ".theirs"), std::filesystem::path(target));
     }
     return true;
   };
