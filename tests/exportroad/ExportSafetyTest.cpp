@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include "ExportRoadFixture.h"
 #include "os/os_services.h"
@@ -89,7 +96,36 @@ TEST_F(ExportRoad, ASourceChangedWhileItIsCopiedStaysAndTheFileIsStillWritten) {
   }
 }
 
-#ifndef _WIN32
+// A path as JSON text.
+std::string JsonText(const std::string& path) {
+  std::string text;
+  for (char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return text;
+}
+
+// Runs a program to its end; its exit status, -1 when it could not be started.
+int RunProgram(const std::vector<std::string>& args) {
+#ifdef _WIN32
+  std::wstring line;
+  for (const std::string& arg : args) line += (line.empty() ? L"\"" : L" \"") + refhost::FsPath(arg).wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+#else
+  std::string command;
+  for (const std::string& arg : args) command += (command.empty() ? "'" : " '") + arg + "'";
+  const int status = std::system((command + " > /dev/null 2>&1").c_str());
+  return status < 0 ? -1 : WEXITSTATUS(status);
+#endif
+}
+
 // What another export does to the target while this one writes it: a second command-line host
 // started from within the first export's copy, against the same OMF file, with its own sources.
 TEST_F(ExportRoad, TwoExportsToOneTargetDoNotInterleave) {
@@ -97,12 +133,12 @@ TEST_F(ExportRoad, TwoExportsToOneTargetDoNotInterleave) {
   const std::string mine = dir.File("mine.wav"), theirs = dir.File("theirs.wav");
   const std::string document = dir.File("theirs.json"), result = dir.File("theirs-result.json");
   ASSERT_TRUE(WriteWholeFile(document, R"({
-  "format": "refhost-export/1", "path": ")" + target + R"(",
+  "format": "refhost-export/1", "path": ")" + JsonText(target) + R"(",
   "session": {
     "name": "Theirs", "sampleRate": 48000, "bitDepth": 16,
     "timeFormat": { "timeFormat": 2, "frameRate": 25, "ntsc": false, "dropFrame": false, "extra": 0 },
     "startOffset": 0, "embedMedia": true, "messageList": true,
-    "sourceFiles": [ { "id": 1, "path": ")" + theirs + R"(", "sampleCount": 48000,
+    "sourceFiles": [ { "id": 1, "path": ")" + JsonText(theirs) + R"(", "sampleCount": 48000,
                        "make": { "format": "wav", "bits": 16, "channels": 1, "frames": 48000 } } ],
     "tracks": [
       { "kind": 1, "name": "Theirs", "channelCount": 1,
@@ -111,15 +147,13 @@ TEST_F(ExportRoad, TwoExportsToOneTargetDoNotInterleave) {
   int theirExit = -1;
   const refhost::RunOutcome exported =
       Export(OneTrackPerSource({MadeSource(1, mine, "wav", 16, 1, 48000)}, 16, true), target, DuringTheFirstCopy([&] {
-               const std::string command = "'" OMF_OMFHOST_PATH "' export '" + document + "' --result '" + result +
-                                           "' --appdata '" + appData.path() + "' > /dev/null 2>&1";
-               theirExit = std::system(command.c_str());
+               theirExit = RunProgram({OMF_OMFHOST_PATH, "export", document, "--result", result, "--appdata", appData.path()});
              }));
   // The other export found this one writing the target and stopped at once, keeping its source.
-  EXPECT_NE(theirExit, 0);
+  EXPECT_EQ(theirExit, 1);
   EXPECT_TRUE(Exists(theirs));
   const std::string theirResult = ReadWholeFile(result);
-  EXPECT_NE(theirResult.find("Another export is writing \\\"" + target +
+  EXPECT_NE(theirResult.find("Another export is writing \\\"" + JsonText(target) +
                              "\\\"; this export stopped before writing it, and no source file was deleted."),
             std::string::npos)
       << theirResult;
@@ -130,6 +164,5 @@ TEST_F(ExportRoad, TwoExportsToOneTargetDoNotInterleave) {
   EXPECT_FALSE(Exists(os::TargetLockPath(target)));
   EXPECT_EQ(Import(target, dir.File("assets")).conversionResult, 0);
 }
-#endif
 
 }  // namespace
