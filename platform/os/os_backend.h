@@ -1,4 +1,4 @@
-// What the parts shared by every system give the backends: the file-call watcher of
+// What the code shared by every system gives the backends: the file-call watcher of
 // os_services.h (while none is installed each call costs one atomic load) and path pieces.
 #pragma once
 
