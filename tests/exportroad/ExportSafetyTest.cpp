@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,9 @@ TEST_F(ExportRoad, ASourceChangedWhileItIsCopiedStaysAndTheFileIsStillWritten) {
     void (*change)(const std::string& source);
   } cases[] = {
       {"replaced by another file", "replaced", [](const std::string& source) {
-         // What a sync tool does: the new file written beside it, then moved over it. Windows
-         // does not move a file over one that is open, so there the old one is moved aside first.
+         // What a sync tool does: a new file written beside it (here with the very same bytes, so
+         // only its identity tells it apart), then moved over it. Windows does not move a file
+         // over one that is open, so there the old one is moved aside first.
          ASSERT_TRUE(WriteWholeFile(source + ".new", ReadWholeFile(source)));
 #ifdef _WIN32
          ASSERT_TRUE(os::MoveFileReplace(source, source + ".old"));
