@@ -3,8 +3,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <random>
+
+#include "os/os_backend.h"
 
 namespace os {
 
@@ -22,7 +25,63 @@ FreeBytesQuery g_freeBytesQuery;
 std::atomic<std::int64_t> g_clockOverride{-1};
 void* g_module = nullptr;
 
+// The watcher is called under its own lock, so that a recording watcher sees the calls of the
+// side-by-side deletions one at a time.
+std::mutex g_watchMutex;
+std::atomic<bool> g_watching{false};
+FileCallWatcher g_watcher;
+std::map<FileHandle, std::string> g_watchedHandles;
+
+// The folder part of a path ("." for a bare name, the root for a file in the root).
+std::string FolderPart(const std::string& path, std::string::size_type cut) {
+  if (cut == std::string::npos) return ".";
+  if (cut == 0 || (cut == 2 && path[1] == ':')) return path.substr(0, cut + 1);
+  return path.substr(0, cut);
+}
+
 }  // namespace
+
+void SetFileCallWatcher(FileCallWatcher watcher) {
+  std::lock_guard<std::mutex> lock(g_watchMutex);
+  g_watcher = std::move(watcher);
+  g_watchedHandles.clear();
+  g_watching.store(static_cast<bool>(g_watcher));
+}
+
+namespace watch {
+
+bool Allow(FileCall call, const std::string& path, const std::string& to) {
+  if (!g_watching.load(std::memory_order_relaxed)) return true;
+  std::lock_guard<std::mutex> lock(g_watchMutex);
+  if (!g_watcher || g_watcher(FileCallRecord{call, path, to})) return true;
+  SetLastError(kErrIoDevice);
+  return false;
+}
+
+bool Allow(FileCall call, FileHandle h) {
+  if (!g_watching.load(std::memory_order_relaxed)) return true;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    auto found = g_watchedHandles.find(h);
+    if (found != g_watchedHandles.end()) path = found->second;
+  }
+  return Allow(call, path);
+}
+
+void Opened(FileHandle h, const std::string& path) {
+  if (!g_watching.load(std::memory_order_relaxed) || h == kInvalidHandle || h == kNoFile) return;
+  std::lock_guard<std::mutex> lock(g_watchMutex);
+  g_watchedHandles[h] = path;
+}
+
+void Closed(FileHandle h) {
+  if (!g_watching.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(g_watchMutex);
+  g_watchedHandles.erase(h);
+}
+
+}  // namespace watch
 
 // Implemented by the backends.
 void SystemDebugOutput(const char* text);
@@ -87,9 +146,13 @@ std::string TemporarySibling(const std::string& target) {
   return target + suffix;
 }
 
+std::string TargetLockPath(const std::string& target) { return target + ".~lock"; }
+
+std::string FolderOf(const std::string& path) { return FolderPart(path, path.find_last_of(kSeparators)); }
+
 std::vector<std::string> ExistingTemporarySiblings(const std::string& target) {
   const std::string::size_type cut = target.find_last_of(kSeparators);
-  const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut == 0 ? 1 : cut);
+  const std::string folder = FolderPart(target, cut);
   const std::string prefix = (cut == std::string::npos ? target : target.substr(cut + 1)) + ".~tmp";
   std::vector<std::string> found;
   for (const std::string& name : FolderEntries(folder)) {

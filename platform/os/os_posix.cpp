@@ -14,6 +14,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "os/os_backend.h"
+
 namespace os {
 namespace {
 
@@ -171,6 +173,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 }
 
 bool DeleteByName(const std::string& path) {
+  if (!watch::Allow(FileCall::kDelete, path)) return false;
   if (::unlink(path.c_str()) == 0) return true;
   Fail(errno, &path);
   return false;
@@ -196,10 +199,12 @@ static int OpenRegular(const std::string& path, int flags) {
 
 FileHandle OpenExistingForRead(const std::string& path) {
   const int fd = OpenRegular(path, O_RDONLY);
+  watch::Opened(Handle(fd), path);
   return fd < 0 ? kInvalidHandle : Handle(fd);
 }
 
 FileHandle CreateReplace(const std::string& path) {
+  if (!watch::Allow(FileCall::kCreate, path)) return kInvalidHandle;
   struct stat st;
   // Only a regular file is replaced: a folder, FIFO or device of that name stays untouched.
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
@@ -214,11 +219,13 @@ FileHandle CreateReplace(const std::string& path) {
     return kInvalidHandle;
   }
   t_lastError = couldNotDelete ? kErrAlreadyExists : kErrSuccess;
+  watch::Opened(Handle(fd), path);
   return Handle(fd);
 }
 
 FileHandle OpenForReadWrite(const std::string& path) {
   const int fd = OpenRegular(path, O_RDWR);
+  watch::Opened(Handle(fd), path);
   return fd < 0 ? kInvalidHandle : Handle(fd);
 }
 
@@ -258,11 +265,117 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return false;
 }
 
-bool MoveFileReplace(const std::string& from, const std::string& to) { return RenameFile(from, to); }
+bool MoveFileReplace(const std::string& from, const std::string& to) {
+  return watch::Allow(FileCall::kReplace, from, to) && RenameFile(from, to);
+}
+
+namespace {
+
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp stamp;
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.index = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+// Folders and file systems that keep no separate record to flush answer EINVAL.
+bool Synced(int fd) {
+  for (;;) {
+    if (::fsync(fd) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == ENOTSUP) return true;
+    Fail(errno);
+    return false;
+  }
+}
+
+}  // namespace
+
+bool StampOf(FileHandle h, FileStamp* stamp) {
+  struct stat st;
+  if (!IsUsable(h) || ::fstat(Fd(h), &st) != 0) {
+    t_lastError = IsUsable(h) ? FromErrno(errno) : kErrInvalidHandle;
+    return false;
+  }
+  *stamp = StampFrom(st);
+  return true;
+}
+
+bool StampByName(const std::string& path, FileStamp* stamp) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    Fail(errno, &path);
+    return false;
+  }
+  *stamp = StampFrom(st);
+  return true;
+}
+
+bool FlushFile(FileHandle h) {
+  if (!watch::Allow(FileCall::kFlushFile, h)) return false;
+  if (!IsUsable(h)) {
+    t_lastError = kErrInvalidHandle;
+    return false;
+  }
+  return Synced(Fd(h));
+}
+
+bool FlushFolderOf(const std::string& path) {
+  if (!watch::Allow(FileCall::kFlushFolder, path)) return false;
+  const std::string folder = FolderOf(path);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno, &folder);
+    return false;
+  }
+  const bool ok = Synced(fd);
+  ::close(fd);
+  return ok;
+}
+
+FileHandle LockTarget(const std::string& target) {
+  const std::string path = TargetLockPath(target);
+  // A holder that is done removes the lock file; one that opened it just before then holds a
+  // file no longer on disk, so the lock counts only while the name still leads to it.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      Fail(errno, &path);
+      return kInvalidHandle;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) {
+        t_lastError = kErrSharingViolation;
+      } else {
+        Fail(err, &path);
+      }
+      return kInvalidHandle;
+    }
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return Handle(fd);
+    ::close(fd);
+  }
+  t_lastError = kErrSharingViolation;
+  return kInvalidHandle;
+}
+
+void UnlockTarget(FileHandle lock, const std::string& target) {
+  if (!IsUsable(lock)) return;
+  // Removed while still locked: nobody can take a lock on the name's file in between.
+  ::unlink(TargetLockPath(target).c_str());
+  ::close(Fd(lock));
+}
 
 bool WriteAll(FileHandle h, const void* data, std::uint32_t size, std::uint32_t* written) {
   std::uint32_t done = 0;
   if (written) *written = 0;
+  if (!watch::Allow(FileCall::kWrite, h)) return false;
   if (!IsUsable(h)) {
     t_lastError = kErrInvalidHandle;
     return false;
@@ -335,6 +448,7 @@ bool ReadAt(FileHandle h, std::uint64_t offset, void* data, std::uint32_t size, 
 
 bool WriteAt(FileHandle h, std::uint64_t offset, const void* data, std::uint32_t size) {
   std::uint32_t done = 0;
+  if (!watch::Allow(FileCall::kWrite, h)) return false;
   if (!IsUsable(h) || offset > static_cast<std::uint64_t>(INT64_MAX)) {
     t_lastError = IsUsable(h) ? kErrInvalidParameter : kErrInvalidHandle;
     return false;
@@ -408,6 +522,7 @@ bool Close(FileHandle h) {
     t_lastError = kErrInvalidHandle;
     return false;
   }
+  watch::Closed(h);
   if (::close(Fd(h)) != 0) {
     Fail(errno);
     return false;

@@ -83,6 +83,49 @@ bool MakeDirectory(const std::string& path);  // sets kErrAlreadyExists when it 
 bool RenameFile(const std::string& from, const std::string& to);  // replaces the target
 bool MoveFileReplace(const std::string& from, const std::string& to);
 
+// Which file a name or a handle leads to, and the state it is in. A file keeps its identity
+// (device and inode; volume serial and file index) across renames, so a file put in its place
+// under the same name has another; a write in place changes its time or size.
+struct FileStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds since 1970 (POSIX), 100-ns ticks since 1601 (Windows)
+  bool SameFile(const FileStamp& other) const { return volume == other.volume && index == other.index; }
+  bool operator==(const FileStamp&) const = default;
+};
+bool StampOf(FileHandle h, FileStamp* stamp);
+bool StampByName(const std::string& path, FileStamp* stamp);  // follows symbolic links
+
+// Has the system put the file's data and size on the disk before it returns.
+bool FlushFile(FileHandle h);
+// Has the system put the entries of the folder that holds `path` on the disk, so that a file
+// just moved there keeps its new name after a power cut. Windows opens a folder only with backup
+// semantics and may refuse to flush it; there a refusal counts as done, as MoveFileReplace writes
+// its move through to the disk before it returns.
+bool FlushFolderOf(const std::string& path);
+
+// Keeps every other holder away from `target` for as long as the lock is held: a lock file
+// beside it ("<target>.~lock"), locked by the system, so that a lock dies with its process. The
+// invalid handle when it cannot be taken; the last error is then kErrSharingViolation when
+// another holder has it. Unlocking removes the lock file.
+FileHandle LockTarget(const std::string& target);
+void UnlockTarget(FileHandle lock, const std::string& target);
+std::string TargetLockPath(const std::string& target);
+
+// A test seam: sees the file calls that decide whether written data is safe on the disk, in the
+// order they happen, before the system does. A watcher that answers false makes the call fail
+// with kErrIoDevice, as a failing disk would. Handles made while a watcher is installed are
+// named by their path in the calls that use them.
+enum class FileCall { kCreate, kWrite, kFlushFile, kReplace, kFlushFolder, kDelete };
+struct FileCallRecord {
+  FileCall call;
+  std::string path;  // for kReplace the file moved; for kFlushFolder the path whose folder
+  std::string to;    // kReplace only
+};
+using FileCallWatcher = std::function<bool(const FileCallRecord& record)>;
+void SetFileCallWatcher(FileCallWatcher watcher);  // empty: none
+
 // Handle I/O. Reads and writes loop until done; a read at end of file succeeds with 0 bytes.
 bool WriteAll(FileHandle h, const void* data, std::uint32_t size, std::uint32_t* written);
 bool ReadSome(FileHandle h, void* data, std::uint32_t size, std::uint32_t* read);

@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <ctime>
 
+#include "os/os_backend.h"
+
 namespace os {
 namespace {
 
@@ -178,6 +180,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 }
 
 bool DeleteByName(const std::string& path) {
+  if (!watch::Allow(FileCall::kDelete, path)) return false;
   bool ok = true;
   std::wstring w = SystemPath(path, &ok);
   if (!ok) {
@@ -198,10 +201,13 @@ static HANDLE OnlyDiskFile(HANDLE h) {
 }
 
 FileHandle OpenExistingForRead(const std::string& path) {
-  return ToHandle(OnlyDiskFile(OpenWide(path, GENERIC_READ, OPEN_EXISTING)));
+  const FileHandle h = ToHandle(OnlyDiskFile(OpenWide(path, GENERIC_READ, OPEN_EXISTING)));
+  watch::Opened(h, path);
+  return h;
 }
 
 FileHandle CreateReplace(const std::string& path) {
+  if (!watch::Allow(FileCall::kCreate, path)) return kInvalidHandle;
   bool ok = true;
   std::wstring w = SystemPath(path, &ok);
   if (!ok) {
@@ -213,11 +219,14 @@ FileHandle CreateReplace(const std::string& path) {
   HANDLE h = ::CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  watch::Opened(ToHandle(h), path);
   return ToHandle(h);
 }
 
 FileHandle OpenForReadWrite(const std::string& path) {
-  return ToHandle(OnlyDiskFile(OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING)));
+  const FileHandle h = ToHandle(OnlyDiskFile(OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING)));
+  watch::Opened(h, path);
+  return h;
 }
 
 bool FileSizeByName(const std::string& path, std::uint64_t* size) {
@@ -258,13 +267,93 @@ bool RenameFile(const std::string& from, const std::string& to) {
 }
 
 bool MoveFileReplace(const std::string& from, const std::string& to) {
+  if (!watch::Allow(FileCall::kReplace, from, to)) return false;
   bool ok1 = true, ok2 = true;
   std::wstring a = SystemPath(from, &ok1), b = SystemPath(to, &ok2);
   return ok1 && ok2 && ::MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+namespace {
+
+bool StampFrom(HANDLE h, FileStamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  stamp->volume = info.dwVolumeSerialNumber;
+  stamp->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                              info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
+// Opens a file or a folder by name for its attributes (folders only open with backup semantics).
+HANDLE OpenAny(const std::string& path, DWORD access) {
+  return OpenWide(path, access, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+}  // namespace
+
+bool StampOf(FileHandle h, FileStamp* stamp) {
+  if (!IsUsable(h)) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return StampFrom(FromHandle(h), stamp);
+}
+
+bool StampByName(const std::string& path, FileStamp* stamp) {
+  HANDLE h = OpenAny(path, FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = StampFrom(h, stamp);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  ::SetLastError(error);
+  return ok;
+}
+
+bool FlushFile(FileHandle h) {
+  if (!watch::Allow(FileCall::kFlushFile, h)) return false;
+  if (!IsUsable(h)) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return ::FlushFileBuffers(FromHandle(h)) != 0;
+}
+
+bool FlushFolderOf(const std::string& path) {
+  if (!watch::Allow(FileCall::kFlushFolder, path)) return false;
+  HANDLE h = OpenAny(FolderOf(path), GENERIC_READ | GENERIC_WRITE);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  ::FlushFileBuffers(h);
+  ::CloseHandle(h);
+  return true;
+}
+
+FileHandle LockTarget(const std::string& target) {
+  // Not shared with anyone, and gone when its last handle closes, also when the process dies.
+  // A holder's file that is being deleted refuses opens for a moment; that is a holder too.
+  bool ok = true;
+  const std::wstring w = SystemPath(TargetLockPath(target), &ok);
+  if (!ok) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return kInvalidHandle;
+  }
+  for (int attempt = 0;; ++attempt) {
+    HANDLE h = ::CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return ToHandle(h);
+    if (::GetLastError() != ERROR_ACCESS_DENIED || attempt == 8) return kInvalidHandle;
+    ::Sleep(5);
+  }
+}
+
+void UnlockTarget(FileHandle lock, const std::string&) {
+  if (IsUsable(lock)) ::CloseHandle(FromHandle(lock));
+}
+
 bool WriteAll(FileHandle h, const void* data, std::uint32_t size, std::uint32_t* written) {
   if (written) *written = 0;
+  if (!watch::Allow(FileCall::kWrite, h)) return false;
   if (!IsUsable(h)) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -326,6 +415,7 @@ bool ReadAt(FileHandle h, std::uint64_t offset, void* data, std::uint32_t size, 
 }
 
 bool WriteAt(FileHandle h, std::uint64_t offset, const void* data, std::uint32_t size) {
+  if (!watch::Allow(FileCall::kWrite, h)) return false;
   if (!IsUsable(h)) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -396,6 +486,7 @@ bool Close(FileHandle h) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
+  watch::Closed(h);
   return ::CloseHandle(FromHandle(h)) != 0;
 }
 

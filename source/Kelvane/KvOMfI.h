@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "common/IKvOmfTrackList.h"
 #include "common/Lists.h"
+#include "os/os_services.h"
 
 class CProgressDlg;
 class CKvOmfTrack;
@@ -189,4 +192,9 @@ class CKvOmf {
   std::set<std::string> sourcesWithoutAudio;
   // Some clips could not be written onto their tracks.
   bool bClipsLost = false;
+  // Every embedded source (full path) as its copy found it when it began; none when its copies
+  // found different files or states of it, or the file could not be told.
+  std::map<std::string, std::optional<os::FileStamp>> copiedSources;
+  // The file the writer put at the output path, as it stood there once put in place.
+  std::optional<os::FileStamp> landedFile;
 };

@@ -17,6 +17,12 @@ void ExportContext::AddWarningText(const std::string& text) {
   if (messages) messages->AddWarningText(ToWideString(text.c_str()).c_str());
 }
 
+void ReportKept(ExportContext& ctx, const char* why, const std::string& paths) {
+  const std::string line = std::string(why) + paths;
+  LogPrintf(1, 0, "%s", line.c_str());
+  ctx.AddWarningText(line);
+}
+
 std::int32_t EditRateForFrameRate(std::int32_t frameRate, bool ntsc) {
   switch (frameRate) {
     case 25: case 50: case 75: return 2500;

@@ -80,5 +80,7 @@ int FillDefaultEventRecord(std::uint32_t first, std::uint32_t second, std::int32
 // Tests one source file against the session; false (the message added, the lines logged) stops
 // the export. `layout` receives what the file's header says of its channels and frames.
 bool CheckSourceFile(ExportContext& ctx, const std::string& path, std::int64_t neededSamples, SourceLayout* layout);
+// Names, in one log line and one warning, the sources that stay on disk and why.
+void ReportKept(ExportContext& ctx, const char* why, const std::string& paths);
 // Walks the tracks and clips, runs the write and deletes the embedded sources; true on success.
 bool WalkAndExport(ExportContext& ctx);

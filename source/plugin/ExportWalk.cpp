@@ -16,6 +16,8 @@
 #include "plugin/ExportDriver.h"
 #include "plugin/HostStrings.h"
 #include "plugin/SourceCompleteness.h"
+#include "plugin/SourceDeletion.h"
+#include "plugin/TargetLock.h"
 
 namespace {
 
@@ -396,17 +398,10 @@ bool ExportOneTrack(ExportContext& ctx, std::int32_t t) {
   return true;
 }
 
-// Names, in one log line and one warning, the sources that stay on disk and why.
-void ReportKept(ExportContext& ctx, const char* why, const std::string& paths) {
-  const std::string line = std::string(why) + paths;
-  LogPrintf(1, 0, "%s", line.c_str());
-  ctx.AddWarningText(line);
-}
-
 // Deletes the sources the file now holds completely: every channel and every frame that the
 // source's own header declares was embedded. Every other source stays, named once with why. When
 // the file lacks audio of any clip, no source is deleted at all.
-void DeleteEmbeddedSources(ExportContext& ctx) {
+void DeleteEmbeddedSources(ExportContext& ctx, bool targetLocked) {
   const COMFbase& base = *ctx.base;
   std::string lacking;
   for (const std::string& path : base.m_sourcesWithoutAudio) {
@@ -438,8 +433,25 @@ void DeleteEmbeddedSources(ExportContext& ctx) {
       kept += path + " (" + why + ")";
     }
   }
-  DeleteFiles(done);
+  DeleteUnchangedSources(ctx, done, targetLocked);
   if (!kept.empty()) ReportKept(ctx, "Source files kept because the OMF file does not hold all of their audio: ", kept);
+}
+
+// False when another export is writing the target: this one stops before it writes anything.
+// A lock the system cannot give for another reason lets the write go on; no source is deleted.
+bool LockedOrFree(ExportContext& ctx, const TargetLock& lock) {
+  if (lock.held()) return true;
+  if (!lock.busy()) {
+    LogPrintf(1, 0, "The OMF file \"%s\" could not be locked against other exports (error %u: %s).", ctx.path.c_str(),
+              static_cast<unsigned>(lock.error()), os::ErrorText(lock.error()).c_str());
+    return true;
+  }
+  const std::string line = "Another export is writing \"" + ctx.path +
+                           "\"; this export stopped before writing it, and no source file was deleted.";
+  LogPrintf(1, 0, "%s", line.c_str());
+  ctx.AddWarning(kWarnFatal);
+  ctx.AddWarningText(line);
+  return false;
 }
 
 }  // namespace
@@ -450,7 +462,9 @@ bool WalkAndExport(ExportContext& ctx) {
     if (!ExportOneTrack(ctx, t)) return false;
   }
   LogPrintf(1, 0, "\n");
+  const TargetLock lock(ctx.path);
+  if (!LockedOrFree(ctx, lock)) return false;
   const int result = StartOmfExport(ctx.progress.get(), static_cast<std::uint32_t>(tracks), ctx.base.get());
-  if (result == 0 && ctx.session->GetEmbedMedia()) DeleteEmbeddedSources(ctx);
+  if (result == 0 && ctx.session->GetEmbedMedia()) DeleteEmbeddedSources(ctx, lock.held());
   return result == 0;
 }

@@ -194,6 +194,8 @@ int RunOmfExport(COMFbase* base, std::uint32_t mediaWeight) {
   if (result == 0) base->m_embeddedSourceChannels = pOmf->embeddedSourceChannels;
   base->m_sourcesWithoutAudio = pOmf->sourcesWithoutAudio;
   base->m_bClipsLost = pOmf->bClipsLost;
+  base->m_copiedSources = pOmf->copiedSources;
+  if (result == 0) base->m_landedFile = pOmf->landedFile;
   delete pOmf;
   base->m_pOmf = nullptr;
   return result;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -43,6 +45,9 @@ class COMFbase {
   std::set<std::pair<std::string, std::int32_t>> m_embeddedSourceChannels;
   std::set<std::string> m_sourcesWithoutAudio;
   bool m_bClipsLost = false;
+  // As the description's fields of the same names.
+  std::map<std::string, std::optional<os::FileStamp>> m_copiedSources;
+  std::optional<os::FileStamp> m_landedFile;
 };
 
 COMFbase* InitOmfExportSession(const char* sessionName, const char* outputPath, const char* sourceFolder,

@@ -2,6 +2,7 @@
 
 #include "Kelvane/KvOMfI/ExportBridge.h"
 #include "plugin/QuillaneInterface.h"
+#include "os/os_services.h"
 #include "refhost/Builders.h"
 
 namespace {
@@ -42,7 +43,21 @@ omfErr_t CaptureWriter(CKvOmf* omf) {
   }
   for (const std::string& path : run.embedded) omf->embeddedSourceChannels.emplace(path, 0);
   for (const auto& channel : run.embeddedChannels) omf->embeddedSourceChannels.insert(channel);
+  // What the writer reports of the files it read and wrote: the sources as their copies found
+  // them, and the file it put at the output path.
+  for (const auto& channel : omf->embeddedSourceChannels) {
+    os::FileStamp stamp;
+    if (os::StampByName(channel.first, &stamp)) omf->copiedSources[channel.first] = stamp;
+  }
   if (run.throwCode != 0) throw run.throwCode;
+  if (run.writerResult == 0 && WriteWholeFile(omf->szOutputPath, "OMF")) {
+    os::FileStamp stamp;
+    if (os::StampByName(omf->szOutputPath, &stamp)) omf->landedFile = stamp;
+    if (run.replaceOutput) {
+      const std::string other = std::string(omf->szOutputPath) + ".other";
+      if (WriteWholeFile(other, "another program's file")) os::MoveFileReplace(other, omf->szOutputPath);
+    }
+  }
   return run.writerResult;
 }
 

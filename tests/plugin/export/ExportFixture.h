@@ -50,6 +50,8 @@ class ExportRun {
   std::vector<std::string> embedded;  // channel 0 of each
   std::vector<std::pair<std::string, std::int32_t>> embeddedChannels;
   int throwCode = 0;
+  // Another program puts its own file at the output path once the write is done.
+  bool replaceOutput = false;
 
   refhost::RunOutcome Run(refhost::ExportSessionModel spec);
 

@@ -290,6 +290,21 @@ TEST(ExportWalk, EmbeddingDeletesOnlyTheSourcesTheFileHolds) {
   }
 }
 
+// The write succeeded, but another program's file stands at the target before the deletion.
+TEST(ExportWalk, EmbeddingKeepsTheSourcesWhenAnotherFileTookTheTargetsPlace) {
+  ExportRun run;
+  refhost::ExportSessionModel spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {Track("T", 1, {Clip(1, 7, 0, 100)})});
+  spec.embedMedia = true;
+  run.embedded = {run.File("a.wav")};
+  run.replaceOutput = true;
+  refhost::RunOutcome outcome = run.Run(spec);
+  EXPECT_EQ(outcome.conversionResult, 0);
+  EXPECT_TRUE(outcome.exportFiles->deletedSourceFiles.empty());
+  const std::string kept = "Source files kept because the file at \"" + run.File("out.omf") +
+                           "\" is not the one this export wrote: " + run.File("a.wav");
+  EXPECT_EQ(ExportRun::Messages(outcome), (std::vector<MessageRecord>{{"AddWarningText", 0, kept}}));
+}
+
 TEST(ExportWalk, ToolkitErrorDuringTheWriteFailsTheExport) {
   ExportRun run;
   run.throwCode = 24;

@@ -20,10 +20,12 @@ class FileBytes final : public ByteSource {
  public:
   FileBytes(os::FileHandle handle, std::uint64_t size) : m_handle(handle), m_size(size) {}
   ~FileBytes() override {
-    // Room set aside past the last byte is given back; the file keeps the size it was written to.
-    if (m_room.reserved()) os::SetSize(m_handle, m_size);
+    GiveBackRoom();
     os::Close(m_handle);
   }
+
+  bool Flush() override { return GiveBackRoom() && os::FlushFile(m_handle); }
+  bool Stamp(os::FileStamp* stamp) const override { return os::StampOf(m_handle, stamp); }
 
   std::uint64_t Size() const override { return m_size; }
 
@@ -114,6 +116,14 @@ class FileBytes final : public ByteSource {
     return victim;
   }
 
+  // Room set aside past the last byte is given back before the file is flushed, so that what
+  // reaches the disk is the file as it stays; the file keeps the size it was written to.
+  bool GiveBackRoom() {
+    if (!m_room.reserved() || m_roomGivenBack) return true;
+    m_roomGivenBack = os::SetSize(m_handle, m_size);
+    return m_roomGivenBack;
+  }
+
   void Forget(std::uint64_t offset, std::uint64_t size) {
     const std::uint64_t end = size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
     for (Block& b : m_blocks)
@@ -123,6 +133,7 @@ class FileBytes final : public ByteSource {
   os::FileHandle m_handle;
   std::uint64_t m_size;
   os::SpaceAhead m_room;
+  bool m_roomGivenBack = false;
   Block m_blocks[kBlocks];
   std::uint64_t m_clock = 0;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "os/os_services.h"
+
 namespace bento {
 
 class ByteSource {
@@ -18,6 +20,10 @@ class ByteSource {
   virtual bool ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t* got) = 0;
   virtual bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
   virtual bool SetSize(std::uint64_t size) = 0;
+  // Puts the bytes written so far on the disk; bytes in memory have nowhere to go.
+  virtual bool Flush() { return true; }
+  // Which file holds the bytes; false for bytes in memory.
+  virtual bool Stamp(os::FileStamp* /*stamp*/) const { return false; }
 
   // True only when all `size` bytes were read.
   bool ReadExactly(std::uint64_t offset, void* data, std::size_t size) {

@@ -31,6 +31,8 @@ const char* ContainerErrorTemplate(int code) {
     case kErrTooLarge: return "Container \"^0\" is too large for its table of contents format";
     case kErrBadUse: return "Invalid operation on container \"^0\" (^1)";
     case kErrClose: return "Container \"^0\" could not be put in place of its target";
+    case kErrFlush: return "Container \"^0\" could not be written through to the disk (^1)";
+    case kErrReplaced: return "The file at the target of container \"^0\" is not the one written";
     default: return "Unknown error in container \"^0\"";
   }
 }

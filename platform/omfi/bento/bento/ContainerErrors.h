@@ -33,6 +33,8 @@ enum ContainerError : int {
   kErrTooLarge = 21,        // beyond what the TOC format can address
   kErrBadUse = 22,          // a call that does not fit the container's state
   kErrClose = 23,           // the finished file could not be put in place
+  kErrFlush = 24,           // the finished file or its folder could not be put on the disk
+  kErrReplaced = 25,        // the file at the target is not the one written
 };
 
 using ErrorHandler = std::function<void(int code, const std::string& text)>;

@@ -353,12 +353,22 @@ bool Container::Close() {
     return true;
   }
   const bool finished = FinishWrite();
+  // The bytes reach the disk before the name does: a power cut after the move then never leaves
+  // a short or empty file where the earlier one was.
+  const bool flushed = finished && (m_bytes->Flush() || Fail(kErrFlush, {os::ErrorText(os::GetLastError())}));
+  os::FileStamp written;
+  const bool known = flushed && m_bytes->Stamp(&written);
   m_bytes.reset();
   m_closed = true;
-  if (!finished || !os::MoveFileReplace(m_temporary, m_target)) {
+  if (!flushed || !os::MoveFileReplace(m_temporary, m_target)) {
     os::DeleteByName(m_temporary);
-    return finished ? Fail(kErrClose) : false;
+    return flushed ? Fail(kErrClose) : false;
   }
+  if (!os::FlushFolderOf(m_target)) return Fail(kErrFlush, {os::ErrorText(os::GetLastError())});
+  // Another program may have put its own file there since the move; callers take this file's
+  // success as leave to do without what it holds.
+  os::FileStamp landed;
+  if (!known || !os::StampByName(m_target, &landed) || !landed.SameFile(written)) return Fail(kErrReplaced);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "Kelvane/omfformat/write/OMFExportState.h"
 #include "Kelvane/omfformat/write/StaleTemporaries.h"
 #include "common/Log.h"
+#include "os/os_services.h"
 
 namespace {
 
@@ -218,6 +219,8 @@ omfErr_t WriteOmfFile(COMFExportState& st, const std::string& outputPath, KvTrac
   omf->embeddedSourceChannels.clear();
   omf->sourcesWithoutAudio.clear();
   omf->bClipsLost = false;
+  omf->copiedSources.clear();
+  omf->landedFile.reset();
   if (CProgressDlg* p = st.progress) {
     p->CreateDlg();
     SetRaiseProgress(p);
@@ -264,6 +267,9 @@ omfErr_t WriteOmfFile(COMFExportState& st, const std::string& outputPath, KvTrac
     }
     st.file = nullptr;
     st.Check(omfsFileCloseAndFree(file));
+    // Taken at once: the driver deletes sources only while this same file stands there.
+    os::FileStamp landed;
+    if (os::StampByName(outputPath, &landed)) omf->landedFile = landed;
     FinishSession(st);
     return static_cast<omfErr_t>(st.IsAborted());
   } catch (const WriterFailureExit& failure) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "os/os_services.h"
+
 struct COMFExportState;
 struct ToolkitMedia;
 
@@ -18,6 +20,8 @@ class SampleSource {
   // Samples the file's own header says it has; a file holding fewer was cut short.
   virtual std::uint64_t Declared() const = 0;
   virtual void Close() = 0;
+  // The file the samples are read from, as it is now; false when there is none to tell.
+  virtual bool Stamp(os::FileStamp* /*stamp*/) const { return false; }
   // True when Read gives the samples big-endian, as the AIFC stream stores them, to go in
   // untouched; otherwise they are little-endian.
   virtual bool StreamOrder() const { return false; }

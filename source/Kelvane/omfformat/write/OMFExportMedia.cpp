@@ -10,6 +10,7 @@
 
 #include "Kelvane/AIFformat.h"
 #include "Kelvane/OmfDllProgressDlg.h"
+#include "Kelvane/omfformat/write/CopiedSources.h"
 #include "Kelvane/omfformat/write/OMFExportCopy.h"
 #include "Kelvane/omfformat/write/OMFExportState.h"
 #include "Kelvane/omfformat/write/OMFWriterMedia.h"
@@ -154,6 +155,9 @@ class AiffSource : public SampleSource {
     return bytes && m_aiff->nDataEnd > m_aiff->nDataOffset ? (m_aiff->nDataEnd - m_aiff->nDataOffset) / bytes : 0;
   }
   std::uint64_t Declared() const override { return m_declared; }
+  bool Stamp(os::FileStamp* stamp) const override {
+    return m_aiff && m_aiff->m_pAIFFile && os::StampOf(m_aiff->m_pAIFFile->m_hDataFork, stamp);
+  }
   void Close() override {
     if (!m_aiff) return;
     m_aiff->Close();
@@ -222,6 +226,7 @@ class WaveSource : public SampleSource {
   }
   std::uint64_t Held() const override { return m_bytes / m_bytesPerSample; }
   std::uint64_t Declared() const override { return m_declared / m_bytesPerSample; }
+  bool Stamp(os::FileStamp* stamp) const override { return m_h != kInvalidFileHandle && os::StampOf(m_h, stamp); }
   void Close() override {
     if (m_h != kInvalidFileHandle) CloseFileChecked(m_h);
     m_h = kInvalidFileHandle;
@@ -334,6 +339,7 @@ void EmbedSource(COMFExportState& st) {
     channel = std::make_unique<ChannelSource>(*source, SourceChannels(r), static_cast<std::uint32_t>(r.nSourceChannel),
                                               BytesPerSample(r));
   SampleSource* from = channel ? channel.get() : source.get();
+  if (source) NoteCopiedSource(*st.omf, r.szFullPath.c_str(), *source);
   try {
     if (from) complete = CopySamples(st, *from, media, buffer);
   } catch (...) {
