@@ -15,8 +15,10 @@
 
 // What a source file's own header says: its channels and frames (0 frames: not known).
 struct SourceLayout {
-  std::int32_t channels = 1;
+  std::int32_t channels = 1;  // the channels its frames interleave, as the writer splits them
   std::uint32_t frames = 0;
+  // The channels the header declares, when more than its frames can be split into.
+  std::int32_t declaredChannels = 0;
 };
 
 struct ExportContext {

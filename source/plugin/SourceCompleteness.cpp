@@ -20,6 +20,11 @@ std::string WhySourceStays(const std::string& path, const SourceLayout& layout, 
                            const std::set<std::pair<std::string, std::int32_t>>& embedded) {
   if (!played || played->empty()) return "no clip plays it";
   const std::int32_t channels = layout.channels > 1 ? layout.channels : 1;
+  // Frames that are not whole samples of each channel are copied as one stream: the channels the
+  // header declares are not in the file apart.
+  if (layout.declaredChannels > channels)
+    return "its header declares " + std::to_string(layout.declaredChannels) +
+           " channels, which its frames do not hold as whole samples of each";
   std::vector<std::int32_t> unplayed;
   bool framesMissing = false;
   for (std::int32_t k = 0; k < channels; ++k) {

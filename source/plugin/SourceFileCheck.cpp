@@ -67,6 +67,7 @@ bool CheckWave(ExportContext& ctx, const std::string& path, std::int64_t needed,
   WaveLayout whole;
   if (ReadWaveFileLayout(h, &whole)) {
     layout->channels = static_cast<std::int32_t>(whole.InterleavedChannels());
+    layout->declaredChannels = whole.format.channels;
     layout->frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(whole.DeclaredFrames(), 0xFFFFFFFFu));
   }
   bool ok = true;

@@ -79,4 +79,20 @@ TEST_F(ExportRoad, SourceDeletedOnlyWhenTheFileHoldsAllOfIt) {
       }
 }
 
+// A WAVE header whose block alignment is not one whole sample of each of its channels: the frames
+// cannot be told apart into the channels the header declares, so the file cannot hold them all
+// and the source stays, named with why.
+TEST_F(ExportRoad, SourceWhoseFramesDoNotSplitIntoItsChannelsStays) {
+  const std::string source = dir.File("take.wav");
+  refhost::SourceFileModel made = MadeSource(1, source, "wav", 16, 2, 2000);
+  made.make->blockAlign = 2;
+  const refhost::RunOutcome exported = Export(OneTrackPerSource({made}, 16, true), dir.File("mix.omf"));
+  ASSERT_EQ(exported.conversionResult, 0);
+  EXPECT_TRUE(std::filesystem::exists(refhost::FsPath(source)));
+  const std::vector<refhost::MessageRecord> warned{
+      {"AddWarningText", 0,
+       kKept + source + " (its header declares 2 channels, which its frames do not hold as whole samples of each)"}};
+  EXPECT_EQ(Messages(exported), warned);
+}
+
 }  // namespace
