@@ -25,12 +25,7 @@ vesp::Ref<T> Hold(T* borrowed) {
   return vesp::Ref<T>::Retain(borrowed);
 }
 
-std::string CleanTrackName(const char* name) {
-  std::string out(name);
-  for (char& c : out)
-    if (!IsValidFileNameChar(static_cast<signed char>(c))) c = '_';
-  return out;
-}
+std::string CleanTrackName(const char* name) { return WithValidFileNameChars(name); }
 
 std::u16string Wide(const char* text) { return ToWideString(text); }
 

@@ -78,10 +78,8 @@ std::string UniqueChannelName(MediaImportContext& state, COMFMediaChannel& chann
     if (found == state.m_recordsByName.end() || !found->second.m_pChannel) break;
     name = base + "_" + std::to_string(counter);
   }
-  for (char& c : name)
-    if (!IsValidFileNameChar(static_cast<signed char>(c))) c = '_';
   char work[256];
-  CopyBounded(name.c_str(), work, sizeof work);
+  CopyBounded(WithValidFileNameChars(name).c_str(), work, sizeof work);
   if (char* dot = FindKnownAudioExtension(work)) *dot = '\0';
   return work;
 }

@@ -51,9 +51,7 @@ std::string UniqueTrackName(IMediaComposition& destination, const std::string& b
 }  // namespace
 
 std::string CleanTrackName(const std::string& name) {
-  std::string out = name;
-  for (char& c : out)
-    if (!IsValidFileNameChar(static_cast<signed char>(c))) c = '_';
+  std::string out = WithValidFileNameChars(name);
   for (char& c : out) {
     if (c != ' ') break;
     c = 'x';
