@@ -422,6 +422,7 @@ TEST_F(FixtureImport, AMasterMobThatStartsInsideItsFileMobPlaysTheMediaFromThere
       {"mono", 1, false, false, 48000},
       {"stereo", 2, false, false, 48000},
       {"mono, master track in a scope", 1, true, false, 48000},
+      {"stereo, master track in a scope", 2, true, false, 48000},
       {"mono, clip in a scope", 1, false, true, 48000},
       {"stereo, clip in a scope", 2, false, true, 48000},
       {"mono, both in scopes", 1, true, true, 48000},
