@@ -177,6 +177,9 @@ void COMFMediaChannel::Import() {
   IMediaAccess& access = MediaAccess();
   segment = media::TrackSegment(m_hFile, m_hTrack);
   std::int32_t figure = 0;
+  // A stream opened by data kind is the whole media of its mob: its frames hold every channel
+  // of it, and a figure of one would have them read and written as that many mono samples.
+  bool figureOfStream = false;
   if (IsOfClass(m_hFile, segment, "NEST")) {
     if (ToolkitObject mob = media::NestMediaMob(m_hFile, segment)) m_hSourceMob = mob;
     m_hSegment = segment;
@@ -189,6 +192,7 @@ void COMFMediaChannel::Import() {
     ++m_nOpenCount;
     m_nSubChannels = -2;
     figure = 1;
+    figureOfStream = true;
   } else if (IsOfClass(m_hFile, segment, "SCLP")) {
     std::int16_t count = 1;
     Check(access.MobCountChannels(m_hFile, m_hMasterMob, m_nTrackID, soundKind, &count));
@@ -235,6 +239,7 @@ void COMFMediaChannel::Import() {
     m_sampleRate = rate;
     m_nBitsPerSample = bits;
     Check(access.MediaCountSamples(stream, &samples));
+    if (figureOfStream && described > 1) figure = described;
   }
   std::uint32_t num = 0;
   std::uint32_t den = 0;

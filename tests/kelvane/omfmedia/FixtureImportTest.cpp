@@ -408,6 +408,58 @@ TEST_F(FixtureImport, ClipTimesOfMixedRatesAreConvertedToTheSessionRate) {
   }
 }
 
+// A master mob may play its file mob from inside it: a clip's in-point on the host is then where
+// the master starts in the media plus the clip's own start, whether the clip or the master's
+// track holds its source clip directly or in a nested scope.
+TEST_F(FixtureImport, AMasterMobThatStartsInsideItsFileMobPlaysTheMediaFromThere) {
+  struct Case {
+    const char* what;
+    std::int32_t channels;
+    bool masterScope, clipScope;
+    std::int32_t trackRate;
+  };
+  const Case cases[] = {
+      {"mono", 1, false, false, 48000},
+      {"stereo", 2, false, false, 48000},
+      {"mono, master track in a scope", 1, true, false, 48000},
+      {"stereo, master track in a scope", 2, true, false, 48000},
+      {"mono, clip in a scope", 1, false, true, 48000},
+      {"stereo, clip in a scope", 2, false, true, 48000},
+      {"mono, both in scopes", 1, true, true, 48000},
+      {"mono, track of 44100", 1, false, false, 44100},
+      {"stereo, track of 44100", 2, false, false, 44100},
+      {"mono, master track in a scope, track of 44100", 1, true, false, 44100},
+      {"stereo, clip in a scope on a track of 44100", 2, false, true, 44100},
+  };
+  const std::int64_t masterStart = 960, lead = 441, in = 882, length = 2205;  // whole at both rates
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureMedia m = Media("inside", "AIFC", 16, c.channels, 6000, 77);
+    m.masterStart = masterStart;
+    m.masterScope = c.masterScope;
+    m.clipScope = c.clipScope;
+    m.trackRate = Rational{c.trackRate, 1};
+    m.clipLead = lead;
+    m.clipIn = in;
+    m.clipLength = length;
+    Write({m});
+    Import();
+    ASSERT_EQ(outcome.conversionResult, 0);
+    ExpectConverted(m, 0, m.frames);
+    const refhost::ImportSessionObject& session = *outcome.host->importSession();
+    ASSERT_EQ(session.sampleRate, 48000);
+    ASSERT_EQ(session.tracks.size(), static_cast<std::size_t>(c.channels));
+    auto samples = [&](std::int64_t units) { return units * 48000 / c.trackRate; };
+    for (const refhost::ImportTrackObject* track : session.tracks) {
+      ASSERT_EQ(track->clips.size(), 1u);
+      const refhost::ImportClipObject& clip = *track->clips[0];
+      EXPECT_EQ(clip.start, samples(lead));
+      EXPECT_EQ(clip.inPoint, masterStart + samples(in));
+      EXPECT_EQ(clip.duration, samples(length));
+    }
+  }
+}
+
 TEST_F(FixtureImport, ShortMediaConvertsWhatIsThereAndMissingMediaIsReported) {
   FixtureMedia shortMedia = Media("short", "AIFC", 24, 1, 10000, 41);
   shortMedia.storedFrames = 6000;

@@ -145,9 +145,29 @@ struct Writer {
       if (!m.physicalNumbers)
         for (std::int32_t c = 1; c <= m.channels; ++c) DropPhysicalNumber(Track(fileMob, c), static_cast<std::uint32_t>(c));
     }
+    if (master && (m.masterStart || m.masterScope)) StartMasterInside(master, m);
     g_fileMobIds.push_back(IdText(MobID(fileMob)));
     *fileMobOut = fileMob;
     return master;
+  }
+
+  // The master's tracks play the file mob from `masterStart` to its end.
+  void StartMasterInside(ToolkitObject master, const FixtureMedia& m) {
+    for (std::int32_t c = 1; c <= m.channels; ++c) {
+      ToolkitObject track = Track(master, static_cast<std::uint32_t>(c)), clip = nullptr;
+      Ok(omfsGetObjRefProp(file, track, OMFI_MSLT_Segment, &clip));
+      Ok(omfsPutPositionProp(file, clip, OMFI_SCLP_StartTime, m.masterStart));
+      Ok(omfsPutLengthProp(file, clip, OMFI_CPNT_Length, m.frames - m.masterStart));
+      if (m.masterScope) Ok(omfsPutObjRefProp(file, track, OMFI_MSLT_Segment, Scope(clip, m.frames - m.masterStart)));
+    }
+  }
+
+  ToolkitObject Scope(ToolkitObject clip, std::int64_t length) {
+    ToolkitObject nest = nullptr;
+    Ok(omfsObjectCreate(file, "NEST", &nest));
+    Ok(omfiComponentPutKindAndLength(file, nest, sound, length));
+    Ok(omfiNestAddSlot(file, nest, clip));
+    return nest;
   }
 
   ToolkitObject Clip(UID mob, std::uint32_t track, std::int64_t length, std::int64_t start) {
@@ -188,13 +208,7 @@ struct Writer {
         ToolkitObject piece = Clip(MobID(fileMobs[i]), id, length, p.pieceStart);
         // The toolkit writes clips of mobs it holds only; the name is changed after.
         if (missing) Ok(omfsPutUIDProp(file, piece, OMFI_SCLP_SourceID, UID{7, 7, 7}));
-        if (std::find(p.nested.begin(), p.nested.end(), i) != p.nested.end()) {
-          ToolkitObject nest = nullptr;
-          Ok(omfsObjectCreate(file, "NEST", &nest));
-          Ok(omfiComponentPutKindAndLength(file, nest, sound, length));
-          Ok(omfiNestAddSlot(file, nest, piece));
-          piece = nest;
-        }
+        if (std::find(p.nested.begin(), p.nested.end(), i) != p.nested.end()) piece = Scope(piece, length);
         if (p.scopeSegment) sequence = piece;
         else Ok(omfiSequenceAddComponent(file, sequence, piece));
       }
@@ -335,9 +349,11 @@ omfErr_t WriteMediaFixture(const std::string& path, const std::vector<FixtureMed
           clips.push_back(filler);
         }
         const std::int64_t length = m.clipLength ? m.clipLength : m.frames / options.clipsPerTrack;
-        for (std::int32_t k = 0; k < options.clipsPerTrack; ++k)
-          clips.push_back(w.Clip(playedBy[i][static_cast<std::size_t>(k) % playedBy[i].size()],
-                                 static_cast<std::uint32_t>(c), length, m.clipIn + k * length));
+        for (std::int32_t k = 0; k < options.clipsPerTrack; ++k) {
+          ToolkitObject clip = w.Clip(playedBy[i][static_cast<std::size_t>(k) % playedBy[i].size()],
+                                      static_cast<std::uint32_t>(c), length, m.clipIn + k * length);
+          clips.push_back(m.clipScope ? w.Scope(clip, length) : clip);
+        }
         w.AudioTrack(comp, nextTrack++, m.trackRate.numerator ? m.trackRate : m.rate, clips);
       }
     if (options.shape == FixtureShape::kMasterPieces) {

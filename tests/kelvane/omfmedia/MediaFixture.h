@@ -35,6 +35,11 @@ struct FixtureMedia {
   std::int64_t clipLead = 0, clipIn = 0, clipLength = 0;
   // Without a master mob of its own (only a master mob of pieces plays it); embedded media only.
   bool ownMaster = true;
+  // Where the master mob's tracks start in the file mob (master-track units): the master plays
+  // the media from there. With `masterScope` each master track's clip is in a nested scope.
+  std::int64_t masterStart = 0;
+  bool masterScope = false;
+  bool clipScope = false;  // kClipPerMaster: each composition clip is in a nested scope
 };
 
 enum class FixtureShape {

@@ -81,7 +81,11 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   void ReadEffectRendering(ToolkitObject effect);
   void ReadVaryingValue(ToolkitObject value, CMList<varyValues>& list, float& start, float& end, bool gainTime);
   bool ReadConstantValue(ToolkitObject value, float& start, float& end);
-  void DescribeAndFollow(ToolkitObject clip, bool withLength, bool addStart, std::string* name);
+  // Returns the reference read (the one held before when it cannot be read).
+  SourceRef DescribeAndFollow(ToolkitObject clip, bool withLength, bool addStart, std::string* name);
+  // Adds where a master mob's track starts in its media, given in that track's `rate`.
+  void AddMasterStart(std::int64_t start, Rational rate);
+  void AddMasterTrackStart(ToolkitObject master);
   // A clip's description, source mob, fades and stereo kind (with `namesClip`, also the master mob
   // that names the clip); returns the name of the source mob.
   std::string ReadClipHead(ToolkitObject clip, bool namesClip);
@@ -89,7 +93,7 @@ class COMFSourceClip : public COMFCpnt, public IMediaEvent, public IMediaClipDet
   bool FirstPass(std::string& name);
   bool SecondPass(std::string& name);
   bool ResolveFromSequenceClip(ToolkitObject sequence, std::string& name);
-  bool ResolveFromSourceClip(ToolkitObject segment, std::string& name);
+  bool ResolveFromSourceClip(ToolkitObject segment, std::string& name, bool addStart);
   // The sound track of `mob` with the clip's source track ID; null when none.
   ToolkitObject FindSoundTrack(ToolkitObject mob);
 };

@@ -69,7 +69,7 @@ void COMFSourceClip::LookUpMedia(const char* keys, const std::string& name) {
 
 // Describes (and with `withLength` takes the length of) a source clip, follows it and reads the
 // mob's name; `addStart` adds its start to the accumulated source offset.
-void COMFSourceClip::DescribeAndFollow(ToolkitObject clip, bool withLength, bool addStart, std::string* name) {
+SourceRef COMFSourceClip::DescribeAndFollow(ToolkitObject clip, bool withLength, bool addStart, std::string* name) {
   ToolkitObject datakind = nullptr;
   omfLength_t length = 0;
   SourceRef ref = m_sourceRef;
@@ -84,6 +84,32 @@ void COMFSourceClip::DescribeAndFollow(ToolkitObject clip, bool withLength, bool
   if (omfiSourceClipFollowRef(m_hFile, clip, &mob) == OM_ERR_NONE) m_hSourceMob = mob;
   if (name) *name = ReadMobName(m_hFile, m_hSourceMob);
   if (addStart) m_nSourceStart = WrapAdd(m_nSourceStart, ref.startTime);
+  return ref;
+}
+
+// A master mob may play its media from inside it. That start counts in the master track's own
+// edit rate, while the clip's offset counts in the rate of the track that plays the clip.
+void COMFSourceClip::AddMasterStart(std::int64_t start, Rational rate) {
+  const Rational track = m_pTrack->editRate;
+  if (rate.numerator > 0 && rate.denominator > 0 && track.numerator > 0 && track.denominator > 0)
+    start = timing::ConvertToSamples(start, rate,
+                                     RationalU32{static_cast<std::uint32_t>(track.numerator),
+                                                 static_cast<std::uint32_t>(track.denominator)});
+  m_nSourceStart = WrapAdd(m_nSourceStart, start);
+}
+
+// The master track that the clip names, when its segment is a clip into the media or a nested
+// scope of one.
+void COMFSourceClip::AddMasterTrackStart(ToolkitObject master) {
+  omfErr_t err = OM_ERR_NONE;
+  if (!master || !omfiMobIsMaster(m_hFile, master, &err)) return;
+  ToolkitObject track = FindSoundTrack(master);
+  Rational rate{0, 1};
+  ToolkitObject segment = nullptr;
+  if (!track || omfiTrackReadSegment(m_hFile, track, &rate, &segment) != OM_ERR_NONE) return;
+  SourceRef ref{};
+  if (ToolkitObject clip = PieceSourceClip(m_hFile, segment); clip && omfiSourceClipReadRef(m_hFile, clip, &ref) == OM_ERR_NONE)
+    AddMasterStart(ref.startTime, rate);
 }
 
 std::string COMFSourceClip::ReadClipHead(ToolkitObject clip, bool namesClip) {
@@ -301,16 +327,18 @@ std::int64_t COMFSourceClip::ReadNest() {
           Check(omfiTrackDescribe(file, track, &rate, 255, trackName, &origin, &id, &segment));
           if (id != m_sourceRef.sourceTrackID) continue;
           if (IsOfClass(file, segment, "SCLP")) {
-            DescribeAndFollow(segment, false, false, &name);
+            AddMasterStart(DescribeAndFollow(segment, false, false, &name).startTime, rate);
             nameFromDescent = true;
           } else if (IsOfClass(file, segment, "NEST")) {
             ScopedIterator inner(file);
             ToolkitObject clip = nullptr;
+            std::int64_t start = 0;
             while (omfiNestWalkSlots(inner.get(), segment, &clip) == OM_ERR_NONE)
               if (IsOfClass(file, clip, "SCLP")) {
-                DescribeAndFollow(clip, false, false, &name);
+                start = DescribeAndFollow(clip, false, false, &name).startTime;
                 nameFromDescent = true;
               }
+            AddMasterStart(start, rate);
           }
           break;
         }

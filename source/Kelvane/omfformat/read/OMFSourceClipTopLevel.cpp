@@ -61,9 +61,9 @@ bool COMFSourceClip::ResolveFromSequenceClip(ToolkitObject sequence, std::string
   return false;
 }
 
-bool COMFSourceClip::ResolveFromSourceClip(ToolkitObject segment, std::string& name) {
+bool COMFSourceClip::ResolveFromSourceClip(ToolkitObject segment, std::string& name, bool addStart) {
   ToolkitObject saved = m_hSourceMob;
-  DescribeAndFollow(segment, false, true, &name);
+  DescribeAndFollow(segment, false, addStart, &name);
   ToolkitObject mob = m_hSourceMob;
   m_hSourceMob = saved;
   std::int32_t count = 0;
@@ -90,6 +90,9 @@ bool COMFSourceClip::ResolveFromSourceClip(ToolkitObject segment, std::string& n
 
 bool COMFSourceClip::FirstPass(std::string& name) {
   ToolkitFile* file = m_hFile;
+  // A master mob's start in its media is already counted, in its own rate.
+  omfErr_t err = OM_ERR_NONE;
+  const bool addStart = !omfiMobIsMaster(file, m_hSourceMob, &err);
   ScopedIterator iter(file);
   ToolkitSearchCriteria none = NoCriteria();
   for (;;) {
@@ -109,14 +112,14 @@ bool COMFSourceClip::FirstPass(std::string& name) {
     if (!DatakindIs(file, datakind, kSoundKind) || id != m_sourceRef.sourceTrackID) continue;
     if (IsOfClass(file, segment, "SEQU")) return ResolveFromSequenceClip(segment, name);
     if (IsOfClass(file, segment, "SCLP")) {
-      ResolveFromSourceClip(segment, name);
+      ResolveFromSourceClip(segment, name, addStart);
       return false;
     }
     if (IsOfClass(file, segment, "NEST")) {
       ScopedIterator slots(file);
       ToolkitObject clip = nullptr;
       while (omfiNestWalkSlots(slots.get(), segment, &clip) == OM_ERR_NONE)
-        if (IsOfClass(file, clip, "SCLP")) DescribeAndFollow(clip, false, true, &name);
+        if (IsOfClass(file, clip, "SCLP")) DescribeAndFollow(clip, false, addStart, &name);
     }
     return false;
   }
@@ -151,7 +154,7 @@ bool COMFSourceClip::SecondPass(std::string& name) {
         ToolkitObject innerSegment = nullptr;
         Check(omfiTrackReadSegment(file, inner, &rate, &innerSegment));
         if (IsOfClass(file, innerSegment, "SEQU")) return ResolveFromSequenceClip(innerSegment, name);
-        if (IsOfClass(file, innerSegment, "SCLP")) ResolveFromSourceClip(innerSegment, name);
+        if (IsOfClass(file, innerSegment, "SCLP")) ResolveFromSourceClip(innerSegment, name, true);
       }
       return false;
     }
@@ -198,6 +201,7 @@ std::int64_t COMFSourceClip::ReadTopLevelClip() {
   ToolkitFile* file = m_hFile;
   std::string name = ReadClipHead(m_hObject, true);
   const double startForLog = static_cast<double>(m_sourceRef.startTime);
+  AddMasterTrackStart(m_hSourceMob);
   std::int32_t trackCount = 0;
   omfiMobCountTracks(file, m_hSourceMob, &trackCount);
   bool found = false;
