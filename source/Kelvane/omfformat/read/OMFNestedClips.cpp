@@ -245,7 +245,10 @@ NestedOutcome Expansion::Run(std::int64_t position, COMFCpnt*& previous) {
       else
         delete out;
       t->record.nRampUpLength = t->record.nRampDownLength = t->record.nRampDownHalfLength = 0;
-      t->record.nEditPoint += t->record.nLength;
+      // Positions are unsigned 32-bit sample counts stored in signed fields; a file's lengths may
+      // carry the sum past 2^31.
+      t->record.nEditPoint = static_cast<std::int32_t>(static_cast<std::uint32_t>(t->record.nEditPoint) +
+                                                       static_cast<std::uint32_t>(t->record.nLength));
     }
   }
   if (!previousGaveEvent) {
