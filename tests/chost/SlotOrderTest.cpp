@@ -37,6 +37,13 @@ std::ptrdiff_t SlotOf(Member member) {
   return static_cast<std::ptrdiff_t>((raw.pointer - 1) / sizeof(void*));
 }
 
+// A virtual added by a derived class takes the first slot past its base's table, so its slot is
+// the number of slots the kind has: an operation appended after the host's last one shows here.
+template <class Kind>
+struct Extended : Kind {
+  virtual void PastTheEnd() {}
+};
+
 struct Slot {
   const char* name;
   std::ptrdiff_t cxx;   // slot of the C++ operation
@@ -51,13 +58,15 @@ struct Slot {
 
 struct KindTable {
   const char* kind;
-  std::size_t tableSlots;  // fields of the C table
+  std::size_t tableSlots;   // fields of the C table
+  std::ptrdiff_t cxxSlots;  // slots of the C++ kind
   std::vector<Slot> slots;
 };
 
-#define KIND(Kind, ...)                                                      \
-  KindTable {                                                                \
-#Kind, sizeof(Kind##Ops) / sizeof(void*), { COUNTED(Kind), __VA_ARGS__ } \
+#define KIND(Kind, ...)                                                                  \
+  KindTable {                                                                            \
+    #Kind, sizeof(Kind##Ops) / sizeof(void*), SlotOf(&Extended<vesp::Kind>::PastTheEnd), \
+        {COUNTED(Kind), __VA_ARGS__}                                                     \
   }
 
 TEST(SlotOrderTest, EveryHostOperationSitsInTheHostsSlot) {
@@ -113,6 +122,7 @@ TEST(SlotOrderTest, EveryHostOperationSitsInTheHostsSlot) {
     SCOPED_TRACE(kind.kind);
     // Every field of the host's table is named once, so no operation of it goes unchecked.
     EXPECT_EQ(kind.slots.size(), kind.tableSlots);
+    EXPECT_EQ(kind.cxxSlots, static_cast<std::ptrdiff_t>(kind.tableSlots)) << "slots the host's table lacks";
     for (std::size_t i = 0; i < kind.slots.size(); ++i) {
       const Slot& slot = kind.slots[i];
       EXPECT_EQ(slot.host, static_cast<std::ptrdiff_t>(i)) << slot.name << ": the host table's order";
