@@ -47,13 +47,21 @@ void MadeAnHourAgo(const std::string& path) {
   std::filesystem::last_write_time(fsPath, std::filesystem::last_write_time(fsPath) - std::chrono::hours(1));
 }
 
+void WriteInPlace(const std::string& source) {
+  const os::FileHandle h = os::OpenForReadWrite(source);
+  ASSERT_NE(h, os::kInvalidHandle);
+  ASSERT_TRUE(os::WriteAt(h, 1000, "\x7f\x7f\x7f\x7f", 4));
+  os::Close(h);
+}
+
 TEST_F(ExportRoad, ASourceChangedWhileItIsCopiedStaysAndTheFileIsStillWritten) {
   struct Case {
     const char* name;
     const char* tag;
+    std::int32_t channels;
     void (*change)(const std::string& source);
   } cases[] = {
-      {"replaced by another file", "replaced", [](const std::string& source) {
+      {"replaced by another file", "replaced", 1, [](const std::string& source) {
          // What a sync tool does: a new file written beside it (here with the very same bytes, so
          // only its identity tells it apart), then moved over it. Windows does not move a file
          // over one that is open, so there the old one is moved aside first.
@@ -63,12 +71,9 @@ TEST_F(ExportRoad, ASourceChangedWhileItIsCopiedStaysAndTheFileIsStillWritten) {
 #endif
          ASSERT_TRUE(os::MoveFileReplace(source + ".new", source));
        }},
-      {"written in place", "written", [](const std::string& source) {
-         const os::FileHandle h = os::OpenForReadWrite(source);
-         ASSERT_NE(h, os::kInvalidHandle);
-         ASSERT_TRUE(os::WriteAt(h, 1000, "\x7f\x7f\x7f\x7f", 4));
-         os::Close(h);
-       }},
+      {"written in place", "written", 1, WriteInPlace},
+      // Its second channel's copy begins on the changed file: that copy alone finds nothing amiss.
+      {"written in place while its first channel is copied", "stereo", 2, WriteInPlace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +81,7 @@ TEST_F(ExportRoad, ASourceChangedWhileItIsCopiedStaysAndTheFileIsStillWritten) {
     const std::string changed = dir.File(tag + "-changed.wav"), steady = dir.File(tag + "-steady.wav");
     const std::string target = dir.File(tag + ".omf");
     refhost::ExportSessionModel session = OneTrackPerSource(
-        {MadeSource(1, changed, "wav", 16, 1, 48000), MadeSource(2, steady, "wav", 16, 1, 48000)}, 16, true);
+        {MadeSource(1, changed, "wav", 16, c.channels, 48000), MadeSource(2, steady, "wav", 16, 1, 48000)}, 16, true);
     std::string after;
     const refhost::BeforeRun before = [&](refhost::ReferenceHost& host) {
       MadeAnHourAgo(changed);

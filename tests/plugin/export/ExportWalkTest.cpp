@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "os/os_services.h"
 #include "plugin/export/ExportFixture.h"
 
 namespace {
@@ -303,6 +304,23 @@ TEST(ExportWalk, EmbeddingKeepsTheSourcesWhenAnotherFileTookTheTargetsPlace) {
   const std::string kept = "Source files kept because the file at \"" + run.File("out.omf") +
                            "\" is not the one this export wrote: " + run.File("a.wav");
   EXPECT_EQ(ExportRun::Messages(outcome), (std::vector<MessageRecord>{{"AddWarningText", 0, kept}}));
+}
+
+// Something that is no lock file stands where the target's lock goes: the write goes on, but
+// nothing keeps another export from the target, so no source is deleted.
+TEST(ExportWalk, EmbeddingKeepsTheSourcesWhenTheTargetCannotBeLocked) {
+  ExportRun run;
+  ASSERT_TRUE(os::MakeDirectory(os::TargetLockPath(run.File("out.omf"))));
+  refhost::ExportSessionModel spec = SessionWith({run.WaveSource(7, "a.wav", 1000)}, {Track("T", 1, {Clip(1, 7, 0, 100)})});
+  spec.embedMedia = true;
+  run.embedded = {run.File("a.wav")};
+  refhost::RunOutcome outcome = run.Run(spec);
+  EXPECT_EQ(outcome.conversionResult, 0);
+  EXPECT_TRUE(outcome.exportFiles->deletedSourceFiles.empty());
+  EXPECT_EQ(ExportRun::Messages(outcome),
+            (std::vector<MessageRecord>{{"AddWarningText", 0,
+                                         "Source files kept because the OMF file could not be locked against other "
+                                         "exports: " + run.File("a.wav")}}));
 }
 
 TEST(ExportWalk, ToolkitErrorDuringTheWriteFailsTheExport) {
