@@ -25,8 +25,6 @@ vesp::Ref<T> Hold(T* borrowed) {
   return vesp::Ref<T>::Retain(borrowed);
 }
 
-std::string CleanTrackName(const char* name) { return WithValidFileNameChars(name); }
-
 std::u16string Wide(const char* text) { return ToWideString(text); }
 
 template <class F>
@@ -47,7 +45,7 @@ bool CreateAssets(vesp::ImportSession& session, vesp::MessageList* messages, con
   bool ok = true;
   ForEachTrack(*imported.trackLists, [&](CKvOmfTrack& track, std::int32_t i) {
     if (!ok) return;
-    LogPrintf(1, 0, "OMF track #%d is called %s\r\n", i, CleanTrackName(track.szTrackName).c_str());
+    LogPrintf(1, 0, "OMF track #%d is called %s\r\n", i, WithValidFileNameChars(track.szTrackName).c_str());
     for (auto* n = track.eventList.head; n && ok; n = n->next) {
       if (!n->item) continue;
       const eventRecord& e = n->item->record;
@@ -220,7 +218,7 @@ bool BuildHostSession(vesp::ImportSession& session, vesp::MessageList* messages,
   std::int32_t clipCounter = 0;
   ForEachTrack(*imported.trackLists, [&](CKvOmfTrack& source, std::int32_t index) {
     vesp::Ref<vesp::ImportTrack> track = Hold(session.CreateTrack(kFirstTrackId + index));
-    const std::string name = CleanTrackName(source.szTrackName);
+    const std::string name = WithValidFileNameChars(source.szTrackName);
     LogPrintf(1, 0, "OMF track #%d is called %s\r\n", index + 1, name.c_str());
     if (!track) return;
     ++createdTracks;

@@ -231,11 +231,7 @@ COMFMediaChannel* COMFMediaObject::CreateChannelForTrack(ToolkitObject masterMob
         m_nOrigin = origin;
         channel->m_nTrackID = m_nTrackID;
         if (IsOfClass(file, seg, "NEST")) {
-          ToolkitObject mob = media::NestMediaMob(file, seg);
-          ToolkitObject kind = nullptr;
-          omfLength_t length = 0;
-          omfiComponentDescribe(file, seg, &kind, &length);
-          m_hMedia = media::OpenByKind(file, mob, kind);
+          m_hMedia = media::OpenNestMedia(file, seg, media::NestMediaMob(file, seg));
         } else if (IsOfClass(file, seg, "SCLP")) {
           std::int16_t count = 1;
           MediaAccess().MobCountChannels(file, masterMob, m_nTrackID, soundKind, &count);

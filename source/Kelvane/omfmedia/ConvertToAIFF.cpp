@@ -120,11 +120,7 @@ void OpenForConversion(COMFMediaChannel& c, mediaMetrics& work, const std::strin
       c.COMFMediaChannel::OpenMedia();
     }
   } else if (IsOfClass(c.m_hFile, segment, "NEST")) {
-    ToolkitObject mob = media::NestMediaMob(c.m_hFile, segment);
-    ToolkitObject kind = nullptr;
-    omfLength_t length = 0;
-    omfiComponentDescribe(c.m_hFile, segment, &kind, &length);
-    c.m_hMedia = media::OpenByKind(c.m_hFile, mob, kind);
+    c.m_hMedia = media::OpenNestMedia(c.m_hFile, segment, media::NestMediaMob(c.m_hFile, segment));
     ++c.m_nOpenCount;
     c.m_nSubChannels = -2;
   }

@@ -183,12 +183,7 @@ void COMFMediaChannel::Import() {
   if (IsOfClass(m_hFile, segment, "NEST")) {
     if (ToolkitObject mob = media::NestMediaMob(m_hFile, segment)) m_hSourceMob = mob;
     m_hSegment = segment;
-    ToolkitObject kind = nullptr;
-    omfLength_t length = 0;
-    omfiComponentDescribe(m_hFile, segment, &kind, &length);
-    ToolkitMedia* opened = nullptr;
-    access.MediaOpenByKind(m_hFile, m_hSourceMob, 1, kind, 1, &opened);
-    if (opened) m_hMedia = std::make_shared<SharedMedia>(opened);
+    if (MediaHandle opened = media::OpenNestMedia(m_hFile, segment, m_hSourceMob)) m_hMedia = std::move(opened);
     ++m_nOpenCount;
     m_nSubChannels = -2;
     figure = 1;

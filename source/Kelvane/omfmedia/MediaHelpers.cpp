@@ -10,6 +10,13 @@ namespace {
 constexpr omfProperty_t kPropChannels = static_cast<omfProperty_t>(OMFI_MDFL_VP_NumChannels);
 constexpr omfProperty_t kPropBitsA = static_cast<omfProperty_t>(OMFI_WAVD_VP_BitsPerSample);
 constexpr omfProperty_t kPropBitsB = static_cast<omfProperty_t>(OMFI_MDFL_VP_BitsPerSample);
+
+MediaHandle OpenByKind(ToolkitFile* file, ToolkitObject mob, ToolkitObject kind) {
+  ToolkitMedia* opened = nullptr;
+  if (mob) MediaAccess().MediaOpenByKind(file, mob, 1, kind, 1, &opened);
+  return opened ? std::make_shared<SharedMedia>(opened) : nullptr;
+}
+
 }  // namespace
 
 ToolkitObject NestMediaMob(ToolkitFile* file, ToolkitObject nest) {
@@ -31,10 +38,11 @@ ToolkitObject NestMediaMob(ToolkitFile* file, ToolkitObject nest) {
   return mob;
 }
 
-MediaHandle OpenByKind(ToolkitFile* file, ToolkitObject mob, ToolkitObject kind) {
-  ToolkitMedia* opened = nullptr;
-  if (mob) MediaAccess().MediaOpenByKind(file, mob, 1, kind, 1, &opened);
-  return opened ? std::make_shared<SharedMedia>(opened) : nullptr;
+MediaHandle OpenNestMedia(ToolkitFile* file, ToolkitObject nest, ToolkitObject mob) {
+  ToolkitObject kind = nullptr;
+  omfLength_t length = 0;
+  omfiComponentDescribe(file, nest, &kind, &length);
+  return OpenByKind(file, mob, kind);
 }
 
 bool FirstSequenceClip(ToolkitFile* file, ToolkitObject sequence, MediaHandle& media, std::uint32_t* opens,

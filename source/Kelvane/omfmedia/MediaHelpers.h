@@ -47,8 +47,9 @@ ToolkitObject SoundKind(ToolkitFile* file);
 // search, else that of the first sound clip of its last sequence slot; null when none. Toolkit
 // failures raise.
 ToolkitObject NestMediaMob(ToolkitFile* file, ToolkitObject nest);
-// The media of `mob` opened by data kind, as a nested scope's audio is read; null when none opened.
-MediaHandle OpenByKind(ToolkitFile* file, ToolkitObject mob, ToolkitObject kind);
+// The media of `mob` opened by the data kind of the nested scope that plays it, as a scope's
+// audio is read; null when none opened (a scope whose data kind cannot be read opens none).
+MediaHandle OpenNestMedia(ToolkitFile* file, ToolkitObject nest, ToolkitObject mob);
 // The first sound source clip of a sequence whose mob the file holds, with that mob and its
 // reference; false when there is none. A nested scope met before it opens its media into `media`
 // when that holds none yet, counted in `*opens`: a sequence that starts with a scope still has
