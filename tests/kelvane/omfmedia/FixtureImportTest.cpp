@@ -21,6 +21,7 @@
 #include "FixtureAiff.h"
 #include "Listing.h"
 #include "MediaFixture.h"
+#include "PluginImport.h"
 #include "refhost/PluginLoader.h"
 #include "refhost/Runner.h"
 #include "support/CommandOutput.h"
@@ -49,33 +50,8 @@ std::string ListedMediaLine(const FixtureMedia& m, std::int32_t track) {
   return line;
 }
 
-class FixtureImport : public ::testing::Test {
+class FixtureImport : public PluginImport {
  protected:
-  void SetUp() override {
-#ifndef _WIN32
-    ::setenv("XDG_DATA_HOME", dir.File("appdata").c_str(), 1);
-#endif
-    ASSERT_TRUE(library.Open(OMF_PLUGIN_PATH)) << library.error();
-    omf = dir.File("fixture.omf");
-    assets = dir.File("assets");
-  }
-
-  // The lister runs a toolkit session of its own: the writer's lasts only for the writing.
-  void Write(const std::vector<FixtureMedia>& media, const FixtureOptions& options = {}) {
-    ASSERT_EQ(omfsSessionStart(), OM_ERR_NONE);
-    const omfErr_t written = WriteMediaFixture(omf, media, options);
-    omfsSessionStop();
-    ASSERT_EQ(written, OM_ERR_NONE);
-    ids = FixtureFileMobIds();
-  }
-  void Import(std::optional<std::string> folder = std::nullopt) {
-    refhost::ImportDocument doc;
-    doc.path = omf;
-    doc.session.assetFolder = folder ? *folder : assets;
-    outcome = refhost::RunImportDocument(doc, library.Entry());
-  }
-  std::string AiffOf(std::size_t media) const { return assets + "/" + ids[media] + ".aif"; }
-
   // The converted file of a media holds exactly its first `frames` frames, by sox and by bytes.
   void ExpectConverted(const FixtureMedia& m, std::size_t index, std::int64_t frames) {
     SCOPED_TRACE(m.name);
@@ -93,12 +69,6 @@ class FixtureImport : public ::testing::Test {
     for (const refhost::ImportTrackObject* t : outcome.host->importSession()->tracks) clips += t->clips.size();
     return clips;
   }
-
-  TempDir dir;
-  refhost::PluginLibrary library;
-  std::string omf, assets;
-  std::vector<std::string> ids;
-  refhost::RunOutcome outcome;
 };
 
 FixtureMedia Media(const char* name, const char* codec, std::int32_t bits, std::int32_t channels, std::int64_t frames,

@@ -81,7 +81,7 @@ class PiecesImport : public PluginImport {
         EXPECT_EQ(c.duration, want[k].duration);
         const std::string asset = AssetPath(c);
         EXPECT_EQ(std::filesystem::path(asset).lexically_normal(),
-                  std::filesystem::path(Assets() + "/" + ids[want[k].media] + ".aif").lexically_normal());
+                  std::filesystem::path(assets + "/" + ids[want[k].media] + ".aif").lexically_normal());
         ExpectAiffHolds(asset, media[want[k].media], media[want[k].media].frames);
       }
     }
